@@ -1,0 +1,32 @@
+#pragma once
+// The in-process I/O driver of Linux. It answers the driver's requests over
+// the real machine, narrowly:
+// - ports: only 0xCF8 (the 4-byte configuration address) and the data lanes
+//   0xCFC-0xCFF, which read the addressed function's configuration space
+//   through sysfs; a function that does not exist reads 0xFF without a
+//   system call. Configuration writes reach supported controllers only.
+// - map: only a page-aligned 4 KiB window inside BAR0 of a supported
+//   controller, mapped from its sysfs resource0 file; memory requests only
+//   inside such a window.
+// Everything else is refused. Starting needs write access to the functions'
+// configuration files (root); without it the load fails.
+
+#include <memory>
+#include <string>
+
+#include "platform/hardware_platform.h"
+#include "platform/in_process_service_registry.h"
+
+namespace tamsel {
+
+inline constexpr const char* kSysfsPciDevices = "/sys/bus/pci/devices";
+
+// The driver over a sysfs device directory (the real one, or a test's tree).
+std::unique_ptr<InProcessDriver> MakeLinuxPciDriver(const std::string& sysfsDevices = kSysfsPciDevices);
+
+// The real machine: the in-process registry running the driver above, a
+// steady tick clock, and the system width from uname.
+std::unique_ptr<HardwarePlatform> MakeLinuxHardwarePlatform(
+    const std::string& sysfsDevices = kSysfsPciDevices);
+
+}  // namespace tamsel
