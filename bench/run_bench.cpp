@@ -57,14 +57,14 @@ void BM_AutomaticRun16Controllers(benchmark::State& state) {
       state.SkipWithError("the simulated driver did not load");
       break;
     }
-    const uint64_t virtualBefore = machine.clock().NowNs();
+    const uint64_t virtualBefore = machine.stationNowNs();
     const auto realBefore = std::chrono::steady_clock::now();
     ProductionState run = AutomaticRunState(work.dir());
     RecordingRunDialog dialog;
     InitDevProcess(run.devices);
     OnBnClickedButtonStart(run, dialog);
     realSeconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - realBefore).count();
-    modeledNs += machine.clock().NowNs() - virtualBefore;
+    modeledNs += machine.stationNowNs() - virtualBefore;
     for (std::size_t i = 0; i < kControllers; ++i) {
       passed += run.devices.slots[i].status == op_status::kUpdatePass ? 1u : 0u;
     }
