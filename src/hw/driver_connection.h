@@ -1,8 +1,10 @@
 #pragma once
 // The process-wide driver connection shared by the hardware operations and
 // the driver service routines: the bound platform, the open device end (the
-// handle; nullptr is the invalid handle), the 64-bit system flag and the
-// driver file's directory.
+// handle; nullptr is the invalid handle), the 64-bit system flag, the
+// driver file's directory, and the lock that keeps a configuration access
+// (the address write and its data access) whole when several threads use
+// the connection. Other requests run concurrently.
 
 #include <cstdint>
 #include <span>
@@ -10,6 +12,7 @@
 
 #include "platform/device_io_end.h"
 #include "platform/hardware_platform.h"
+#include "platform/spin_lock.h"
 
 namespace tamsel {
 
@@ -18,6 +21,7 @@ struct DriverConnection {
   DeviceIoEnd* device = nullptr;
   bool system64Bit = false;
   std::string driverDirectory;
+  SpinLock configAccess;
 };
 
 DriverConnection& TheDriverConnection();
