@@ -7,8 +7,8 @@
 #include <mutex>
 #include <thread>
 
+#include "platform/raw_requests.h"
 #include "sim/machine.h"
-#include "sim/raw_requests.h"
 #include "sim/spi_nor_chip.h"
 
 namespace tamsel::sim {

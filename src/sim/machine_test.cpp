@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qorio_requests.h"
-#include "sim/raw_requests.h"
+#include "platform/raw_requests.h"
 #include "sim/scripted_spi_device.h"
 
 namespace tamsel::sim {

@@ -2,8 +2,8 @@
 // own lines of a parallel run, and what each request is charged to.
 #include <gtest/gtest.h>
 
+#include "platform/raw_requests.h"
 #include "sim/machine.h"
-#include "sim/raw_requests.h"
 #include "sim/spi_nor_chip.h"
 
 namespace tamsel::sim {
