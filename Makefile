@@ -2,11 +2,12 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
 
-.PHONY: all deps build build-asan test test-normal test-asan fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan build-tsan test test-normal test-asan test-tsan fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -19,6 +20,9 @@ $(BUILD)/build.ninja: | deps
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
 
+$(TSAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_SANITIZE=thread -DTAMSEL_BENCHMARKS=OFF
+
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
@@ -30,6 +34,20 @@ test-normal: build
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the tests that work from several threads at once: the
+# Linux driver end and the simulated machine under concurrent requests, and
+# the parallel run. Only their test programs are built.
+TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.* sim_tests:MachineUnderThreads.* \
+	run_tests:*AtOnce*
+
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))
+
+test-tsan: build-tsan
+	@set -e; for t in $(TSAN_TESTS); do program=$${t%%:*}; filter=$${t#*:}; \
+	  echo "== $$program $$filter"; \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/$$program --gtest_filter="$$filter"; done
 
 fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

@@ -7,12 +7,12 @@
 // the connection. Other requests run concurrently.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 
 #include "platform/device_io_end.h"
 #include "platform/hardware_platform.h"
-#include "platform/spin_lock.h"
 
 namespace tamsel {
 
@@ -21,7 +21,7 @@ struct DriverConnection {
   DeviceIoEnd* device = nullptr;
   bool system64Bit = false;
   std::string driverDirectory;
-  SpinLock configAccess;
+  std::mutex configAccess;
 };
 
 DriverConnection& TheDriverConnection();
