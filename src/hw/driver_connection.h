@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <mutex>
+#include <mutex>
 #include <span>
 #include <string>
 
