@@ -8,7 +8,6 @@
 
 #include <cstdint>
 #include <mutex>
-#include <mutex>
 #include <span>
 #include <string>
 
