@@ -6,8 +6,8 @@
 
 #include "app/command_line.h"
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
 #include "hw/hardware_operations.h"
+#include "platform/scratch_directory.h"
 #include "platform/trace.h"
 #include "platform/trace_capture.h"
 #include "sim/test_machine.h"

@@ -5,20 +5,28 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/system_error.h"
+
 namespace tamsel {
 
 namespace fs = std::filesystem;
 
 namespace {
 
+// The system's last error code after a failed call, never 0.
+int FailureCode() {
+  const uint32_t code = LastSystemError();
+  return code != 0 ? static_cast<int>(code) : EIO;
+}
+
 // Writes all bytes and flushes; the error number of the first failure is kept.
 bool WriteAndFlush(std::FILE* file, std::string_view bytes, int& error) {
   if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   if (std::fflush(file) != 0) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   return true;
@@ -26,7 +34,7 @@ bool WriteAndFlush(std::FILE* file, std::string_view bytes, int& error) {
 
 bool CloseKeepingError(std::FILE* file, bool ok, int& error) {
   if (std::fclose(file) != 0 && ok) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   return ok;
@@ -42,18 +50,6 @@ bool CarriesReadOnlyMark(const std::string& path) {
 }
 
 }  // namespace
-
-std::string JoinPath(std::string_view directory, std::string_view name) {
-  if (directory.empty()) {
-    return std::string(name);
-  }
-  std::string path(directory);
-  if (path.back() != '/') {
-    path += '/';
-  }
-  path += name;
-  return path;
-}
 
 bool PathExists(const std::string& path) {
   std::error_code code;
@@ -91,13 +87,13 @@ bool DeleteFileIfPresent(const std::string& path) {
 bool CreateFileIfAbsent(const std::string& path, int& error) {
   error = 0;
   if (CarriesReadOnlyMark(path)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
-  errno = 0;
+  SetLastSystemError(0);
   std::FILE* file = std::fopen(path.c_str(), "ab");
   if (file == nullptr) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   std::fclose(file);
@@ -110,13 +106,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, int& error,
     *opened = false;
   }
   if (CarriesReadOnlyMark(path)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
-  errno = 0;
+  SetLastSystemError(0);
   std::FILE* file = std::fopen(path.c_str(), "wb");
   if (file == nullptr) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   if (opened != nullptr) {
@@ -135,13 +131,13 @@ bool WriteWholeFile(const std::string& path, std::string_view bytes, int& error,
 bool AppendToFile(const std::string& path, std::string_view bytes, int& error) {
   error = 0;
   if (CarriesReadOnlyMark(path)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
-  errno = 0;
+  SetLastSystemError(0);
   std::FILE* file = std::fopen(path.c_str(), "r+b");
   if (file == nullptr) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   // Only a regular file can be cut back after a failed append.
@@ -150,7 +146,7 @@ bool AppendToFile(const std::string& path, std::string_view bytes, int& error) {
   const std::uintmax_t oldSize = regular ? fs::file_size(fs::path(path), code) : 0;
   bool ok = std::fseek(file, 0, SEEK_END) == 0;
   if (!ok) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
   }
   ok = ok && WriteAndFlush(file, bytes, error);
   ok = CloseKeepingError(file, ok, error);
@@ -165,13 +161,13 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& er
   bytes.clear();
   std::error_code code;
   if (fs::is_directory(fs::path(path), code)) {
-    error = EISDIR;
+    error = static_cast<int>(kSystemErrorIsDirectory);
     return false;
   }
-  errno = 0;
+  SetLastSystemError(0);
   std::FILE* file = std::fopen(path.c_str(), "rb");
   if (file == nullptr) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
     return false;
   }
   uint8_t chunk[65536];
@@ -181,7 +177,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& er
   }
   const bool ok = std::ferror(file) == 0;
   if (!ok) {
-    error = errno != 0 ? errno : EIO;
+    error = FailureCode();
   }
   std::fclose(file);
   return ok;
@@ -190,7 +186,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& er
 bool CopyWholeFile(const std::string& source, const std::string& target, int& error) {
   error = 0;
   if (PathExists(target) && !IsReadWriteFile(target)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
   std::vector<uint8_t> bytes;

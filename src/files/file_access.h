@@ -1,17 +1,16 @@
 #pragma once
 // Small file helpers shared by the settings, log and record writers. Every
-// helper reports failure by its result and leaves the C error number in
-// `error` (0 on success), so callers can trace the cause.
+// helper reports failure by its result and leaves the system's last error
+// code in `error` (0 on success), so callers can trace the cause.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace tamsel {
+#include "platform/path_style.h"
 
-// Joins a directory and a name with "/"; an empty directory leaves the name alone.
-std::string JoinPath(std::string_view directory, std::string_view name);
+namespace tamsel {
 
 // True when something (file or directory) is at the path.
 bool PathExists(const std::string& path);

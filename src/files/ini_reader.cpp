@@ -9,6 +9,7 @@
 #include "files/file_access.h"
 #include "files/ini_key_table.h"
 #include "files/ini_settings.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -157,13 +158,14 @@ uint8_t ParseIniNumber(std::string_view value) {
 bool LoadINIFile(const std::string& strINIFilePath, IniSettings& ini, VersionRestriction& restriction) {
   ini = IniSettings{};
   if (!PathExists(strINIFilePath)) {
-    TraceUnreadable(strINIFilePath, ENOENT);
+    TraceUnreadable(strINIFilePath, static_cast<int>(kSystemErrorNotFound));
     return false;
   }
-  errno = 0;
+  SetLastSystemError(0);
   std::FILE* file = IsRegularFile(strINIFilePath) ? std::fopen(strINIFilePath.c_str(), "rb") : nullptr;
   if (file == nullptr) {
-    TraceUnreadable(strINIFilePath, errno != 0 ? errno : EISDIR);
+    const uint32_t openError = LastSystemError();
+    TraceUnreadable(strINIFilePath, static_cast<int>(openError != 0 ? openError : kSystemErrorIsDirectory));
     return false;
   }
   IniLineSplitter splitter(ini, restriction);
@@ -173,7 +175,7 @@ bool LoadINIFile(const std::string& strINIFilePath, IniSettings& ini, VersionRes
     splitter.Feed(chunk, got);
   }
   const bool readFailed = std::ferror(file) != 0;
-  const int readError = errno;
+  const int readError = static_cast<int>(LastSystemError());
   std::fclose(file);
   if (readFailed) {
     ini = IniSettings{};
@@ -184,7 +186,7 @@ bool LoadINIFile(const std::string& strINIFilePath, IniSettings& ini, VersionRes
   const unsigned ucTotalINICountLine = splitter.lineCount();
   if (ucTotalINICountLine > kMaxIniLines) {
     TRACE_MSG(kRoutine, "LoadINIFile: strINIFilePath : %s ucTotalINICountLine : %u , dwErrorCode %d",
-              strINIFilePath.c_str(), ucTotalINICountLine, errno);
+              strINIFilePath.c_str(), ucTotalINICountLine, static_cast<int>(LastSystemError()));
     return false;
   }
   return splitter.allRecognised();

@@ -7,6 +7,7 @@
 
 #include "files/file_access.h"
 #include "image/version_text.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -35,10 +36,6 @@ std::string_view WordFor(std::span<const StatusWord> words, uint32_t status) {
   const auto match =
       std::find_if(words.begin(), words.end(), [status](const StatusWord& w) { return w.status == status; });
   return match == words.end() ? kFail : match->word;
-}
-
-std::string ResolveAgainst(const std::string& directory, const std::string& path) {
-  return (!path.empty() && path.front() == '/') ? path : JoinPath(directory, path);
 }
 
 // The first four characters of the option ROM text; blanks stand in for
@@ -102,10 +99,10 @@ bool vCheckFilePathExists(const std::string& path, uint8_t showMessage, Operator
   int error = 0;
   if (!PathExists(path)) {
     failure = "Not Exist";
-    error = ENOENT;
+    error = static_cast<int>(kSystemErrorNotFound);
   } else if (!IsReadWriteFile(path)) {
     failure = "Not Read/Write";
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
   } else {
     return true;
   }
@@ -156,7 +153,7 @@ bool bSaveLog(const ProductionLogSetting& setting) {
   if (setting.ini.savelog_enable == 0 || savePath.empty()) {
     return true;
   }
-  const std::string strSaveLogPath = ResolveAgainst(setting.m_szStartDir, savePath);
+  const std::string strSaveLogPath = ResolvePath(setting.m_szStartDir, savePath);
   if (vCheckFilePathExists(strSaveLogPath, 0)) {
     DeleteFileIfPresent(strSaveLogPath);
   }

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
 #include "files/small_tmpfs.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
@@ -102,8 +103,8 @@ TEST_F(ProductionLogTest, ReadOnlyCopyIsNeitherDeletedNorReplaced) {
   EXPECT_FALSE(Save());
   EXPECT_EQ(dir.Read("SampleLog.csv"), "kept");
   EXPECT_TRUE(trace.Contains("CTamselDlg::bSaveLog:"));
-  EXPECT_TRUE(
-      trace.Contains("CopyFile Fail! strSaveLogPath " + dir.Path("SampleLog.csv") + ", dwErrorCode 13"));
+  EXPECT_TRUE(trace.Contains("CopyFile Fail! strSaveLogPath " + dir.Path("SampleLog.csv") + ", dwErrorCode " +
+                             std::to_string(kSystemErrorAccessDenied)));
   EXPECT_TRUE(
       trace.Contains("vCheckFilePathExists: Not Read/Write , strFilePath : " + dir.Path("SampleLog.csv")));
   EXPECT_EQ(dir.Read("20261210.log"), std::string(kProductionLogHeader) + kTwoLines);  // the lines are in
@@ -115,8 +116,10 @@ TEST_F(ProductionLogTest, ReadOnlyDayFileKeepsItsLinesAndReportsFalse) {
   TraceCapture trace;
   EXPECT_FALSE(Save());
   EXPECT_EQ(dir.Read("20261210.log"), "earlier lines\r\n");
-  EXPECT_TRUE(trace.Contains("Create log header failed: " + dir.Path("20261210.log") + " (err=13)"));
-  EXPECT_TRUE(trace.Contains("strLogFilePath : " + dir.Path("20261210.log") + " , dwErrorCode 13"));
+  const std::string denied = std::to_string(kSystemErrorAccessDenied);
+  EXPECT_TRUE(
+      trace.Contains("Create log header failed: " + dir.Path("20261210.log") + " (err=" + denied + ")"));
+  EXPECT_TRUE(trace.Contains("strLogFilePath : " + dir.Path("20261210.log") + " , dwErrorCode " + denied));
   EXPECT_FALSE(fs::exists(dir.Path("SampleLog.csv")));  // no copy after a failed append
 }
 
@@ -127,11 +130,16 @@ TEST_F(ProductionLogTest, DirectoryInPlaceOfTheDayFileOrMissingStartDirFails) {
   EXPECT_TRUE(trace.Contains("vCheckFilePathExists: Not Read/Write"));
   startDir = dir.Path("missing");
   EXPECT_FALSE(Save());
-  EXPECT_TRUE(trace.Contains("Create log header failed: " + dir.Path("missing/20261210.log") + " (err=2)"));
+  EXPECT_TRUE(trace.Contains("Create log header failed: " + JoinPath(startDir, "20261210.log") +
+                             " (err=" + std::to_string(kSystemErrorPathNotFound) + ")"));
 }
 
 TEST_F(ProductionLogTest, FullDeviceReportsTheErrorWithoutCrashing) {
-  fs::create_symlink("/dev/full", dir.Path("20261210.log"));
+  std::error_code linked;
+  fs::create_symlink("/dev/full", dir.Path("20261210.log"), linked);
+  if (linked) {
+    GTEST_SKIP() << "no link to a full device here";
+  }
   TraceCapture trace;
   EXPECT_FALSE(Save());
   EXPECT_TRUE(trace.Contains(", dwErrorCode 28"));

@@ -1,15 +1,20 @@
 #pragma once
 // Test support: a tiny tmpfs mounted inside a scratch directory, to run the
 // writers against a full disk. Mounting needs the right to (root in CI);
-// where it is refused, mounted() is false and the test skips.
+// where it is refused, or the system has no tmpfs (Windows), mounted() is
+// false and the test skips.
 
+#if __has_include(<sys/mount.h>)
 #include <sys/mount.h>
+#define TAMSEL_HAVE_TMPFS 1
+#endif
 
 #include <cstdio>
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
+#include "platform/path_style.h"
+#include "platform/scratch_directory.h"
 
 namespace tamsel {
 
@@ -17,19 +22,31 @@ class SmallTmpfs {
  public:
   explicit SmallTmpfs(const char* size = "size=16k") : path_(scratch_.Path("small")) {
     std::filesystem::create_directory(path_);
+#if defined(TAMSEL_HAVE_TMPFS)
     mounted_ = mount("tmpfs", path_.c_str(), "tmpfs", 0, size) == 0;
+#else
+    (void)size;
+#endif
   }
   ~SmallTmpfs() {
+#if defined(TAMSEL_HAVE_TMPFS)
     if (mounted_) {
       umount(path_.c_str());
     }
+#endif
   }
   SmallTmpfs(const SmallTmpfs&) = delete;
   SmallTmpfs& operator=(const SmallTmpfs&) = delete;
 
-  bool mounted() const { return mounted_; }
-  const std::string& dir() const { return path_; }
-  std::string Path(const std::string& name) const { return path_ + "/" + name; }
+  bool mounted() const {
+    return mounted_;
+  }
+  const std::string& dir() const {
+    return path_;
+  }
+  std::string Path(const std::string& name) const {
+    return JoinPath(path_, name);
+  }
 
   // Fills the remaining space with a file named "filler".
   void Fill() const {
