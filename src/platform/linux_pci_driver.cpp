@@ -17,6 +17,7 @@
 
 #include "platform/qorio_dispatch.h"
 #include "platform/qorio_requests.h"
+#include "platform/real_hardware_platform.h"
 #include "platform/supported_controller_ids.h"
 
 namespace tamsel {
@@ -315,6 +316,10 @@ std::unique_ptr<InProcessDriver> MakeLinuxPciDriver(const std::string& sysfsDevi
 
 std::unique_ptr<HardwarePlatform> MakeLinuxHardwarePlatform(const std::string& sysfsDevices) {
   return std::make_unique<LinuxHardwarePlatform>(sysfsDevices);
+}
+
+std::unique_ptr<HardwarePlatform> MakeRealHardwarePlatform() {
+  return MakeLinuxHardwarePlatform();
 }
 
 }  // namespace tamsel

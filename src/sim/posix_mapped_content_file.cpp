@@ -1,5 +1,3 @@
-#include "sim/mapped_content_file.h"
-
 #include <fcntl.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
@@ -9,22 +7,12 @@
 #include <cstring>
 #include <vector>
 
+#include "sim/mapped_content_file.h"
+#include "sim/mapped_view.h"
+
 namespace tamsel::sim {
 
 namespace {
-
-class MappedContentFile final : public FlashStorage {
- public:
-  MappedContentFile(uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-  ~MappedContentFile() override { munmap(bytes_, size_); }
-  MappedContentFile(const MappedContentFile&) = delete;
-  MappedContentFile& operator=(const MappedContentFile&) = delete;
-  std::span<uint8_t> Bytes() override { return {bytes_, size_}; }
-
- private:
-  uint8_t* bytes_;
-  std::size_t size_;
-};
 
 class FileDescriptor {
  public:
@@ -66,8 +54,7 @@ std::unique_ptr<FlashStorage> MapContentFile(const std::string& path, std::size_
   }
   const auto existing = static_cast<std::size_t>(info.st_size);
   if (existing > size) {
-    error = "content file " + path + " holds " + std::to_string(existing) + " bytes, more than its chip's " +
-            std::to_string(size);
+    error = ContentFileTooLarge(path, existing, size);
     return nullptr;
   }
   if (existing < size && !FillErased(fd.get(), existing, size)) {
@@ -79,7 +66,8 @@ std::unique_ptr<FlashStorage> MapContentFile(const std::string& path, std::size_
     error = "cannot map content file " + path + ": " + std::strerror(errno);
     return nullptr;
   }
-  return std::make_unique<MappedContentFile>(static_cast<uint8_t*>(bytes), size);
+  return std::make_unique<MappedView>(static_cast<uint8_t*>(bytes), size,
+                                      [](uint8_t* view, std::size_t length) { munmap(view, length); });
 }
 
 }  // namespace tamsel::sim
