@@ -1,120 +1,9 @@
 // End-to-end: the built tamselwin started on simulated machines made here,
 // its records and exit codes checked byte for byte.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-#include <regex>
-#include <sstream>
-
-#include "app/tamselwin_launch.h"
-#include "files/scratch_directory.h"
-#include "image/image_layout.h"
-#include "imagegen/image_builder.h"
-#include "run/test_machine_json.h"
-#include "sim/machine_loader.h"
+#include "app/tamselwin_e2e_fixture.h"
 
 namespace tamsel {
 namespace {
-
-const std::vector<std::string> kCarriedFiles = {"QorIo.sys", "QorIo64.sys", "584upd.ini", "1300BC00.ROM",
-                                                "devconAMD64.exe"};
-
-std::vector<uint8_t> Bytes(const std::string& text) {
-  return {text.begin(), text.end()};
-}
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
-
-// A working directory and a machine directory.
-class EndToEnd : public ::testing::Test {
- protected:
-  void UseDefaultMachine() {
-    std::string error;
-    ASSERT_TRUE(sim::WriteDefaultMachine(machine.dir(), error)) << error;
-  }
-  void UseMachine(const std::vector<ControllerJson>& controllers) {
-    machine.Write("machine.json", MachineJson(controllers));
-  }
-  TamselwinResult Run(std::vector<std::string> arguments = {}) {
-    return RunTamselwin({work.dir(), machine.dir(), std::move(arguments)});
-  }
-  std::vector<uint8_t> Flash(std::size_t controller) {
-    return Bytes(machine.Read("dev" + std::to_string(controller) + ".bin"));
-  }
-  std::vector<std::string> WorkFiles() {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(work.dir())) {
-      names.push_back(entry.path().filename().string());
-    }
-    std::sort(names.begin(), names.end());
-    return names;
-  }
-  std::string DailyLog() {
-    for (const std::string& name : WorkFiles()) {
-      if (std::regex_match(name, std::regex(R"(\d{8}\.log)"))) {
-        return work.Read(name);
-      }
-    }
-    return {};
-  }
-  // The daily log's record lines without their date and time fields, which
-  // are checked for their form.
-  std::vector<std::string> LogRecords() {
-    std::vector<std::string> records;
-    std::istringstream lines(DailyLog());
-    std::string line;
-    std::getline(lines, line);  // header
-    const std::regex stamp(R"(\d{8}\t\d\d:\d\d:\d\d\t)");
-    while (std::getline(lines, line)) {
-      std::smatch match;
-      EXPECT_TRUE(std::regex_search(line, match, stamp) && match.position(0) == 0) << line;
-      records.push_back(line.substr(static_cast<std::size_t>(match.length(0))));
-    }
-    return records;
-  }
-  // history.log's messages without their stamps, elapsed times written as N.
-  std::vector<std::string> HistoryMessages() {
-    std::vector<std::string> messages;
-    std::istringstream lines(work.Read("history.log"));
-    std::string line;
-    while (std::getline(lines, line)) {
-      EXPECT_TRUE(std::regex_search(line, std::regex(R"(^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d )"))) << line;
-      messages.push_back(std::regex_replace(line.substr(20), std::regex(R"(\d+ ms)"), "N ms"));
-    }
-    return messages;
-  }
-  std::string Record(int index, const std::string& version, int bus, const std::string& outcome) {
-    return std::to_string(index) + "\t" + version + "\t" + std::to_string(bus) + "\t0\t0\t1e9c\t5844\t" +
-           work.Path("1300BC00.ROM") + "\tNone\t" + outcome + "\t" + outcome + "\tNone\r";
-  }
-  void ExpectNoCarriedFileLeft() {
-    for (const std::string& name : kCarriedFiles) {
-      EXPECT_FALSE(std::filesystem::exists(work.Path(name))) << name;
-    }
-  }
-
-  ScratchDirectory work;
-  ScratchDirectory machine;
-};
-
-// The default image with the chip's own CCT and FRT.
-void ExpectUpdatedKeepingTables(const std::vector<uint8_t>& before, const std::vector<uint8_t>& after) {
-  std::vector<uint8_t> expected = BuildImage();
-  std::copy_n(before.begin() + kCustomerConfigTableOffset, kCustomerConfigTableSize,
-              expected.begin() + kCustomerConfigTableOffset);
-  std::copy_n(before.begin() + kFirmwareRecordTableOffset, kFirmwareRecordTableSize,
-              expected.begin() + kFirmwareRecordTableOffset);
-  ASSERT_GE(after.size(), expected.size());
-  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), after.begin()));
-}
 
 TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   UseDefaultMachine();
@@ -154,32 +43,6 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], Record(0, "25061300bc00", 3, "Pass"));
   EXPECT_EQ(records[3], Record(1, "25061300bc00", 4, "Pass"));
-}
-
-// A working directory longer than the records' 254-character texts: the
-// driver service refuses binary paths of more than 260 characters, so the run
-// ends through Cancel, and every record lands in that directory itself, not
-// in the directory its cut name would give.
-TEST_F(EndToEnd, WorkingDirectoryLongerThanTheTextFieldsKeepsItsRecordsInPlace) {
-  UseDefaultMachine();
-  std::filesystem::path deep = work.dir();
-  while (deep.string().size() < 300) {
-    deep /= "a-rather-long-directory-name-for-a-production-line";
-  }
-  std::filesystem::create_directories(deep);
-  const TamselwinResult result = RunTamselwin({deep.string(), machine.dir(), {}});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exitCode, 2) << result.err;
-  EXPECT_NE(result.err.find("LoadQorIODriver Error !!"), std::string::npos) << result.err;
-  EXPECT_EQ(ScratchDirectory::ReadFile((deep / "result.log").string()), "Fail\r\n");
-  for (const std::string& name : kCarriedFiles) {
-    EXPECT_FALSE(std::filesystem::exists(deep / name)) << name;
-  }
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.dir())) {
-    files += entry.is_regular_file() ? 1u : 0u;
-  }
-  EXPECT_EQ(files, 1u);  // result.log only
 }
 
 TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatController) {
@@ -299,9 +162,6 @@ TEST_F(EndToEnd, DriverThatCannotLoadSaysWhy) {
   ASSERT_NE(box, lines.end()) << result.err;
   ASSERT_NE(box + 1, lines.end());
   EXPECT_EQ(box[1], reason);
-  EXPECT_TRUE(
-      std::regex_search(result.err, std::regex(R"(ERR::CTamselDlg::OnInitDialog:\d+: LoadQorIODriver)")))
-      << result.err;
   EXPECT_EQ(work.Read("result.log"), "Fail\r\n");
   ExpectNoCarriedFileLeft();
 }
@@ -334,16 +194,6 @@ TEST_F(EndToEnd, SilentRunWithoutControllersEndsWithFailInsteadOfHanging) {
   ExpectNoCarriedFileLeft();
 }
 
-TEST_F(EndToEnd, TraceLevel3WritesMessageLinesToStandardError) {
-  UseDefaultMachine();
-  const TamselwinResult result = Run({"/dbg:3"});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(MSG::CTamselDlg::InitDevProcess:\d+: Scan584Dev)")))
-      << result.err;
-  EXPECT_NE(result.err.find("MSG::CTamselDlg::OnInitDialog:"), std::string::npos);
-}
-
 TEST_F(EndToEnd, RealBusWithoutControllersEndsThroughCancel) {
   const TamselwinResult result = RunTamselwin({work.dir(), "", {}});
   ASSERT_FALSE(result.hung);
@@ -355,9 +205,6 @@ TEST_F(EndToEnd, RealBusWithoutControllersEndsThroughCancel) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(work.Read("result.log"), "Fail\r\n");
   ExpectNoCarriedFileLeft();
-  if (noDriver && geteuid() != 0) {
-    EXPECT_NE(result.err.find("(the driver needs root)"), std::string::npos) << result.err;
-  }
 }
 
 }  // namespace

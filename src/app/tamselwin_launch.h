@@ -1,20 +1,12 @@
 #pragma once
-// Test support: starts the built tamselwin in a working directory, on a
-// simulated machine directory (or on the real bus), and collects its exit
-// code, standard output and standard error. A run that does not end within
-// the time limit is killed and reported as hung.
+// Test support: starts the built tamselwin (TamselWin.exe on Windows) in a
+// working directory, on a simulated machine directory (or on the real bus),
+// and collects its exit code, standard output and standard error. A run that
+// does not end within the time limit is killed and reported as hung. The
+// program is the one built beside the test program that starts it.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <string>
-#include <thread>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -31,84 +23,18 @@ struct TamselwinLaunch {
   std::string machineDirectory;  // empty: TAMSEL_SIM unset, the real bus
   std::vector<std::string> arguments;
   int timeLimitSeconds = 120;
+  // Further environment variables of the run (name, value).
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
-namespace tamselwin_launch {
+// Starts `program` as the launch says and waits for it.
+TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch& launch);
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+// The path of the tamselwin program in the test program's own directory.
+std::string TamselwinBesideThisProgram();
 
-// In the child: working directory, environment, redirected streams, exec.
-[[noreturn]] inline void StartChild(const TamselwinLaunch& launch, const std::string& outPath,
-                                    const std::string& errPath, const std::string& binary) {
-  if (chdir(launch.workDirectory.c_str()) != 0) {
-    _exit(127);
-  }
-  // No display: the headless view, whatever the test environment offers.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  if (launch.machineDirectory.empty()) {
-    unsetenv("TAMSEL_SIM");
-  } else {
-    setenv("TAMSEL_SIM", launch.machineDirectory.c_str(), 1);
-  }
-  const int out = open(outPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || in < 0) {
-    _exit(127);
-  }
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& argument : launch.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
-}
-
-}  // namespace tamselwin_launch
-
-// Needs TAMSEL_BINARY_DIR, the build directory holding tamselwin.
 inline TamselwinResult RunTamselwin(const TamselwinLaunch& launch) {
-  const std::string binary = std::string(TAMSEL_BINARY_DIR) + "/tamselwin";
-  char outTemplate[] = "/tmp/tamselwin-out-XXXXXX";
-  char errTemplate[] = "/tmp/tamselwin-err-XXXXXX";
-  const int outFile = mkstemp(outTemplate);
-  const int errFile = mkstemp(errTemplate);
-  close(outFile);
-  close(errFile);
-
-  TamselwinResult result;
-  const pid_t child = fork();
-  if (child == 0) {
-    tamselwin_launch::StartChild(launch, outTemplate, errTemplate, binary);
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeLimitSeconds);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      result.hung = true;
-      break;
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  if (!result.hung && WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  }
-  result.out = tamselwin_launch::ReadAll(outTemplate);
-  result.err = tamselwin_launch::ReadAll(errTemplate);
-  unlink(outTemplate);
-  unlink(errTemplate);
-  return result;
+  return LaunchProgram(TamselwinBesideThisProgram(), launch);
 }
 
 }  // namespace tamsel

@@ -1,7 +1,6 @@
 #include "sim/machine_loader.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 #include "hw/device_table.h"
 #include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "sim/test_machine.h"
 
 namespace tamsel::sim {
@@ -166,13 +166,12 @@ TEST(FirmwareVersion, AbsentItIsReadFromTheFlashImage) {
 }
 
 TEST(MachineDirectory, IsCreatedWhenMissing) {
-  const fs::path directory = fs::temp_directory_path() / ("tamsel-new-machine-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.dir();
   std::string error;
   const auto machine = LoadMachine((directory / "inner").string(), error);
   ASSERT_NE(machine, nullptr) << error;
   EXPECT_TRUE(fs::exists(directory / "inner" / "machine.json"));
-  fs::remove_all(directory);
 }
 
 }  // namespace
