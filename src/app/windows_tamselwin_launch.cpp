@@ -88,7 +88,7 @@ std::string EnvironmentBlock(const TamselwinLaunch& launch) {
     if (!replaced) block.append(text).push_back('\0');
   }
   FreeEnvironmentStringsA(inherited);
-  for (const auto& [name, value] : settings) block.append(name + "=" + value).push_back('\0');
+  for (const auto& [name, value] : settings) block.append(name).append("=").append(value).push_back('\0');
   block.push_back('\0');
   return block;
 }

@@ -19,7 +19,7 @@ fs::path MakeTemporaryDirectory() {
   std::random_device seed;
   std::mt19937_64 random(seed());
   for (int attempt = 0; attempt < 16; ++attempt) {
-    const fs::path candidate = fs::temp_directory_path() / ("tamsel-sim-" + std::to_string(random()));
+    fs::path candidate = fs::temp_directory_path() / ("tamsel-sim-" + std::to_string(random()));
     std::error_code error;
     if (fs::create_directory(candidate, error)) return candidate;
   }
