@@ -2,7 +2,8 @@
 // longer than Windows allows, trace lines on standard error).
 #include <unistd.h>
 
-#include "app/tamselwin_e2e_fixture.h"
+#include "app/end_to_end_fixture.h"
+#include "platform/instance_lock.h"
 
 namespace tamsel {
 namespace {
@@ -52,6 +53,17 @@ TEST_F(EndToEnd, DriverThatCannotLoadIsTracedOnStandardError) {
   EXPECT_TRUE(
       std::regex_search(result.err, std::regex(R"(ERR::CTamselDlg::OnInitDialog:\d+: LoadQorIODriver)")))
       << result.err;
+}
+
+// A start refused because another instance holds the machine is an error trace.
+TEST_F(EndToEnd, ASecondInstanceIsTracedAsAnErrorOnStandardError) {
+  UseDefaultMachine();
+  const InstanceLockAttempt held = TryLockInstance(MachineDirectoryLockName(machine.dir()));
+  ASSERT_TRUE(held.lock) << held.error;
+  const TamselwinResult result = Run({"/CMD", "/dbg:1"});
+  ASSERT_FALSE(result.hung);
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_NE(result.err.find("ERR::CTamselDlg::OnInitDialog:"), std::string::npos) << result.err;
 }
 
 // Without root the real bus's driver does not load, and the operator is told why.

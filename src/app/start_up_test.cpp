@@ -2,79 +2,24 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <filesystem>
+#include <span>
+#include <string_view>
 
 #include "app/command_line.h"
+#include "app/start_up_fixture.h"
 #include "files/history_log.h"
 #include "hw/hardware_operations.h"
-#include "platform/scratch_directory.h"
+#include "imagegen/image_builder.h"
 #include "platform/trace.h"
 #include "platform/trace_capture.h"
+#include "run/op_status.h"
 #include "sim/test_machine.h"
 
 namespace tamsel {
 namespace {
-
-// Records what start-up asks of the dialog. No machine is bound here, so the
-// driver never loads and start-up stops after the settings and the options.
-class RecordingStartUpDialog final : public StartUpDialog {
- public:
-  void vResetListRows(uint8_t&) override {}
-  void vSetListCell(int, int, const std::string&) override {}
-  void vSetStatusCellPass(int, const std::string&) override {}
-  void vSetStatusCellFail(int, const std::string&) override {}
-  void vRefreshDevCheckBoxes(int) override {}
-  void vDisableDialogControls() override {}
-  void vEnableDialogControls() override {}
-  void vStartRunProgress(int) override {}
-  void vStepRunProgress(int, int, bool) override {}
-  void vPumpMessages() override {}
-  void ShowWarning(const std::string& text) override { messages.push_back(text); }
-  void EndDialog(int) override { ended = true; }
-  void SetWindowTitle(const std::string& text) override { title = text; }
-  void HideWindow() override { hidden = true; }
-  void ShowInformation(const std::string& text) override { messages.push_back(text); }
-  void StartBusyNotice() override { busyNotice = true; }
-  void vCloseWarnThread() override {}
-  void SetFwPathEdit(const std::string&) override {}
-  void ApplyOperationBoxesFromSettings() override {}
-  void vInitListColumns() override {}
-  void RequestQuit(int code) override { exitCode = code; }
-  void TakeCancelPath() override { cancelled = true; }
-  bool CanLeaveToOperator() const override { return operatorPresent; }
-
-  std::vector<std::string> messages;
-  std::string title;
-  bool hidden = false;
-  bool busyNotice = false;
-  bool ended = false;
-  bool cancelled = false;
-  bool operatorPresent = false;
-  int exitCode = -1;
-};
-
-class StartUp : public ::testing::Test {
- protected:
-  StartUp() : previous_(std::filesystem::current_path()), level_(g_nDebugLevel) {
-    std::filesystem::current_path(work_.dir());
-    History().SetEcho(nullptr);
-    BindHardwarePlatform(nullptr);
-  }
-  ~StartUp() override {
-    History().SetEcho(stdout);
-    std::filesystem::current_path(previous_);
-    g_nDebugLevel = level_;
-  }
-  bool WorkDirectoryEmpty() const { return std::filesystem::is_empty(work_.dir()); }
-
-  ProductionState state;
-  RecordingStartUpDialog dialog;
-
- private:
-  ScratchDirectory work_;
-  std::filesystem::path previous_;
-  int level_;
-};
 
 TEST_F(StartUp, OptionsAreTakenOutOfTheCommandLineInOrder) {
   struct Case {
@@ -151,6 +96,23 @@ TEST_F(StartUp, RestrictionWithoutVersionQuits) {
   RunStartUp({"/l", "/s"}, state, dialog);
   EXPECT_EQ(dialog.messages, std::vector<std::string>{"Please Input FW Version!!\r\n"});
   EXPECT_EQ(dialog.exitCode, kExitQuitRequested);
+}
+
+TEST_F(StartUp, TheCarriedStandInIsFlashedOnTheSimulator) {
+  sim::TestMachine machine;
+  ASSERT_TRUE(machine.loaded()) << machine.error();
+  StandInCarriedFiles carried;
+  state.carriedFiles = carried.table();
+  state.carriedImage = CarriedImageKind::kStandIn;
+  RunStartUp({"/S"}, state, dialog);
+
+  ASSERT_EQ(state.devices.uc584Host, 2);
+  EXPECT_EQ(state.devices.slots[0].status, op_status::kUpdatePass);
+  EXPECT_EQ(state.devices.slots[1].status, op_status::kUpdatePass);
+  EXPECT_FALSE(state.firmware.standInRefused);
+  EXPECT_EQ(ReadWorkFile("result.log"), "Pass\r\n");
+  const std::vector<uint8_t> image = BuildImage();
+  EXPECT_TRUE(std::equal(image.begin(), image.begin() + 0x300, machine.flash(0).begin()));
 }
 
 }  // namespace

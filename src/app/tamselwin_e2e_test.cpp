@@ -1,6 +1,6 @@
 // End-to-end: the built tamselwin started on simulated machines made here,
 // its records and exit codes checked byte for byte.
-#include "app/tamselwin_e2e_fixture.h"
+#include "app/end_to_end_fixture.h"
 
 namespace tamsel {
 namespace {
@@ -197,6 +197,9 @@ TEST_F(EndToEnd, SilentRunWithoutControllersEndsWithFailInsteadOfHanging) {
 TEST_F(EndToEnd, RealBusWithoutControllersEndsThroughCancel) {
   const TamselwinResult result = RunTamselwin({work.dir(), "", {}});
   ASSERT_FALSE(result.hung);
+  if (result.err.find("Another TamselWin is already working on this machine") != std::string::npos) {
+    GTEST_SKIP() << "another instance holds the real bus of this machine";
+  }
   const bool noController = result.err.find("Can not find QOR584x !!") != std::string::npos;
   const bool noDriver = result.err.find("LoadQorIODriver Error !!") != std::string::npos;
   if (!noController && !noDriver) {

@@ -4,7 +4,7 @@
 // carries are marked hidden.
 #include <windows.h>
 
-#include "app/tamselwin_e2e_fixture.h"
+#include "app/end_to_end_fixture.h"
 
 namespace tamsel {
 namespace {

@@ -5,7 +5,10 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <random>
+#include <string_view>
+#include <utility>
 
 #include "app/tamselwin_launch.h"
 
@@ -102,15 +105,111 @@ std::string TamselwinBesideThisProgram() {
   return path.substr(0, path.find_last_of("\\/") + 1) + "TamselWin.exe";
 }
 
+namespace {
+
+// Standard output as an anonymous pipe of one page that the launcher
+// watches. Once the watcher declines, the reading end is closed, and the
+// program's later writes fail as on a pipe whose reader went away.
+class WatchedPipe {
+ public:
+  explicit WatchedPipe(OutputWatcher watcher) : watched_(std::move(watcher)) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    if (CreatePipe(&readEnd_, &writeEnd_, &inherit, kPipePageBytes) == 0) {
+      readEnd_ = writeEnd_ = nullptr;
+      return;
+    }
+    SetHandleInformation(readEnd_, HANDLE_FLAG_INHERIT, 0);  // the program holds only the writing end
+  }
+  ~WatchedPipe() {
+    CloseReadEnd();
+    CloseWriteEnd();
+  }
+  WatchedPipe(const WatchedPipe&) = delete;
+  WatchedPipe& operator=(const WatchedPipe&) = delete;
+
+  bool valid() const { return writeEnd_ != nullptr; }
+  HANDLE writeEnd() const { return writeEnd_; }
+  const WatchedText& watched() const { return watched_; }
+
+  // Once the program runs: only it may write.
+  void Started() {
+    CloseWriteEnd();
+    Offer({});
+  }
+
+  // Reads what has come and offers it to the watcher. False when nothing
+  // came (or the reading end is closed, or every writer has gone).
+  bool Pump() {
+    DWORD available = 0;
+    if (readEnd_ == nullptr || PeekNamedPipe(readEnd_, nullptr, 0, nullptr, &available, nullptr) == 0 ||
+        available == 0) {
+      return false;
+    }
+    std::array<char, kReadPieceBytes> piece{};
+    DWORD got = 0;
+    if (ReadFile(readEnd_, piece.data(), static_cast<DWORD>(piece.size()), &got, nullptr) == 0 || got == 0) {
+      return false;
+    }
+    Offer(std::string_view(piece.data(), got));
+    return true;
+  }
+
+ private:
+  void Offer(std::string_view piece) {
+    if (readEnd_ != nullptr && !watched_.Offer(piece)) {
+      CloseReadEnd();
+    }
+  }
+  void CloseReadEnd() {
+    if (readEnd_ != nullptr) CloseHandle(std::exchange(readEnd_, nullptr));
+  }
+  void CloseWriteEnd() {
+    if (writeEnd_ != nullptr) CloseHandle(std::exchange(writeEnd_, nullptr));
+  }
+
+  WatchedText watched_;
+  HANDLE readEnd_ = nullptr;
+  HANDLE writeEnd_ = nullptr;
+};
+
+// Waits for the process within the time limit, pumping the watched output.
+// True when it ended by itself.
+bool AwaitProcess(HANDLE process, const TamselwinLaunch& launch, WatchedPipe* watched) {
+  const ULONGLONG deadline = GetTickCount64() + static_cast<ULONGLONG>(launch.timeLimitSeconds) * 1000;
+  while (WaitForSingleObject(process, watched != nullptr ? 5 : 50) == WAIT_TIMEOUT) {
+    if (watched != nullptr) {
+      while (watched->Pump()) {
+      }
+      if (launch.killWhenWatcherDeclines && watched->watched().declined()) {
+        TerminateProcess(process, 1);
+        WaitForSingleObject(process, INFINITE);
+        return true;
+      }
+    }
+    if (GetTickCount64() > deadline) {
+      TerminateProcess(process, 1);
+      WaitForSingleObject(process, INFINITE);
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch& launch) {
   TamselwinResult result;
   const std::string outPath = TemporaryFile("tamselwin-out-");
   const std::string errPath = TemporaryFile("tamselwin-err-");
+  std::optional<WatchedPipe> watched;
+  if (launch.watchOutput) {
+    watched.emplace(launch.watchOutput);
+  }
   {
     const InheritedHandle out(outPath, GENERIC_WRITE, CREATE_ALWAYS);
     const InheritedHandle err(errPath, GENERIC_WRITE, CREATE_ALWAYS);
     const InheritedHandle in("NUL", GENERIC_READ, OPEN_EXISTING);
-    if (!out.valid() || !err.valid() || !in.valid()) return result;
+    if (!out.valid() || !err.valid() || !in.valid() || (watched && !watched->valid())) return result;
 
     std::string commandLine = QuoteArgument(program);
     for (const std::string& argument : launch.arguments) commandLine += " " + QuoteArgument(argument);
@@ -120,7 +219,7 @@ TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch&
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = in.get();
-    startup.hStdOutput = out.get();
+    startup.hStdOutput = watched ? watched->writeEnd() : out.get();
     startup.hStdError = err.get();
     PROCESS_INFORMATION process{};
     if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
@@ -128,20 +227,24 @@ TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch&
       result.err = "CreateProcessA failed, error " + std::to_string(GetLastError());
       return result;
     }
-    const DWORD limit = static_cast<DWORD>(launch.timeLimitSeconds) * 1000;
-    if (WaitForSingleObject(process.hProcess, limit) == WAIT_TIMEOUT) {
-      TerminateProcess(process.hProcess, 1);
-      WaitForSingleObject(process.hProcess, INFINITE);
-      result.hung = true;
-    }
+    if (watched) watched->Started();
+    result.hung = !AwaitProcess(process.hProcess, launch, watched ? &*watched : nullptr);
     DWORD exitCode = 0;
-    if (!result.hung && GetExitCodeProcess(process.hProcess, &exitCode) != 0) {
+    if (!result.hung && !(watched && watched->watched().declined() && launch.killWhenWatcherDeclines) &&
+        GetExitCodeProcess(process.hProcess, &exitCode) != 0) {
       result.exitCode = static_cast<int>(exitCode);
     }
     CloseHandle(process.hThread);
     CloseHandle(process.hProcess);
   }
-  result.out = ReadAll(outPath);
+  if (watched) {
+    // The program has ended: read to the end of what it wrote.
+    while (watched->Pump()) {
+    }
+    result.out = watched->watched().text();
+  } else {
+    result.out = ReadAll(outPath);
+  }
   result.err = ReadAll(errPath);
   DeleteFileA(outPath.c_str());
   DeleteFileA(errPath.c_str());

@@ -33,7 +33,7 @@ std::string_view BlockText(std::span<const uint8_t> bytes) {
 }
 
 std::string ErrorReason(int error) {
-  return SystemErrorText(static_cast<uint32_t>(error)).substr(0, kMaxReasonLength);
+  return SystemErrorText(error).substr(0, kMaxReasonLength);
 }
 
 // Writes the bytes as the file; a failure is traced under the routine's name.

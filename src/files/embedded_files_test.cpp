@@ -183,9 +183,15 @@ TEST(BuiltInEmbeddedFiles, CarryTheBuildInputsByteForByte) {
   EXPECT_EQ(block(kBlockSettings), ScratchDirectory::ReadFile(resources + "584upd.ini"));
   EXPECT_EQ(block(kBlockFirmwareName), "1300BC00.ROM\r\n");
   const std::string image = block(kBlockFirmwareImage);
-  ASSERT_EQ(image.size(), 262144u);
-  EXPECT_TRUE(QOR7740VerifySpiRomFile(reinterpret_cast<const uint8_t*>(image.data()), 262144));
-  EXPECT_EQ(image.substr(0x1E010, 6), std::string("\x25\x06\x13\x00\xBC\x00", 6));
+  EXPECT_EQ(image, ScratchDirectory::ReadFile(TAMSEL_CARRIED_IMAGE));
+  const bool generated =
+      std::string(TAMSEL_CARRIED_IMAGE) == std::string(TAMSEL_EMBED_DIR) + "/default_image.rom";
+  EXPECT_EQ(BuiltInImageKind(), generated ? CarriedImageKind::kStandIn : CarriedImageKind::kFirmware);
+  if (generated) {
+    ASSERT_EQ(image.size(), 262144u);
+    EXPECT_TRUE(QOR7740VerifySpiRomFile(reinterpret_cast<const uint8_t*>(image.data()), 262144));
+    EXPECT_EQ(image.substr(0x1E010, 6), std::string("\x25\x06\x13\x00\xBC\x00", 6));
+  }
   for (const uint16_t id : {kBlockDriver32, kBlockDriver64, kBlockDeviceConsole}) {
     EXPECT_FALSE(block(id).empty()) << id;
   }

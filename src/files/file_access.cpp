@@ -1,10 +1,11 @@
 #include "files/file_access.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
+#include "platform/regular_file.h"
+#include "platform/same_file.h"
 #include "platform/system_error.h"
 
 namespace tamsel {
@@ -13,40 +14,42 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// The system's last error code after a failed call, never 0.
-int FailureCode() {
-  const uint32_t code = LastSystemError();
-  return code != 0 ? static_cast<int>(code) : EIO;
+// A regular file without a write permission bit carries the read-only mark;
+// the writers here refuse it even where the process could override it (root).
+bool CarriesReadOnlyMark(const std::string& path) {
+  std::error_code code;
+  const fs::file_status status = fs::symlink_status(fs::path(path), code);
+  return !code && fs::is_regular_file(status) &&
+         (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
 
-// Writes all bytes and flushes; the error number of the first failure is kept.
-bool WriteAndFlush(std::FILE* file, std::string_view bytes, int& error) {
-  if (!bytes.empty() && std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size()) {
-    error = FailureCode();
-    return false;
+// Opens a file to write, refusing one with the read-only mark first.
+RegularFile OpenToWrite(const std::string& path, RegularFileMode mode, int& error) {
+  if (CarriesReadOnlyMark(path)) {
+    error = static_cast<int>(kSystemErrorAccessDenied);
+    return RegularFile();
   }
-  if (std::fflush(file) != 0) {
-    error = FailureCode();
-    return false;
-  }
-  return true;
+  return RegularFile::Open(path, mode, error);
 }
 
-bool CloseKeepingError(std::FILE* file, bool ok, int& error) {
-  if (std::fclose(file) != 0 && ok) {
-    error = FailureCode();
+bool CloseKeepingError(RegularFile& file, bool ok, int& error) {
+  int closeError = 0;
+  if (!file.Close(closeError) && ok) {
+    error = closeError;
     return false;
   }
   return ok;
 }
 
-// A regular file without a write permission bit carries the read-only mark;
-// the writers here refuse it even where the process could override it (root).
-bool CarriesReadOnlyMark(const std::string& path) {
-  std::error_code code;
-  const fs::file_status status = fs::status(fs::path(path), code);
-  return !code && fs::is_regular_file(status) &&
-         (status.permissions() & fs::perms::owner_write) == fs::perms::none;
+// After a short append: cuts back this writer's own bytes, and only while
+// they still end the file, so a line another writer appended after them is
+// never cut.
+void RollBackOwnBytes(RegularFile& file, const RegularFile::Written& written) {
+  std::uint64_t size = 0;
+  int error = 0;
+  if (written.bytes > 0 && written.end >= written.bytes && file.Size(size, error) && size == written.end) {
+    file.Truncate(written.end - written.bytes, error);
+  }
 }
 
 }  // namespace
@@ -72,115 +75,104 @@ bool IsReadWriteFile(const std::string& path) {
          (perms & fs::perms::owner_write) != fs::perms::none;
 }
 
-bool DeleteFileIfPresent(const std::string& path) {
+bool DeleteFileIfPresent(const std::string& path, int& error) {
+  error = 0;
   std::error_code code;
   const fs::file_status status = fs::symlink_status(fs::path(path), code);
   if (!fs::exists(status)) {
     return true;
   }
-  if (fs::is_directory(status) || CarriesReadOnlyMark(path)) {
+  if (fs::is_directory(status)) {
+    error = static_cast<int>(kSystemErrorIsDirectory);
     return false;
   }
-  return fs::remove(fs::path(path), code) && !code;
+  if (CarriesReadOnlyMark(path)) {
+    error = static_cast<int>(kSystemErrorAccessDenied);
+    return false;
+  }
+  SetLastSystemError(0);
+  if (!fs::remove(fs::path(path), code) && code) {
+    const uint32_t lastError = LastSystemError();
+    error = lastError != 0 ? static_cast<int>(lastError) : code.value();
+    return false;
+  }
+  return true;
+}
+
+bool DeleteFileIfPresent(const std::string& path) {
+  int error = 0;
+  return DeleteFileIfPresent(path, error);
 }
 
 bool CreateFileIfAbsent(const std::string& path, int& error) {
   error = 0;
-  if (CarriesReadOnlyMark(path)) {
-    error = static_cast<int>(kSystemErrorAccessDenied);
+  RegularFile file = OpenToWrite(path, RegularFileMode::kOpenOrCreate, error);
+  return file.isOpen() && CloseKeepingError(file, true, error);
+}
+
+namespace {
+
+// Writes all bytes to the file opened in `mode`; a failed write removes the
+// partial file.
+bool WriteFile(const std::string& path, RegularFileMode mode, std::string_view bytes, int& error,
+               bool* opened) {
+  error = 0;
+  RegularFile file = OpenToWrite(path, mode, error);
+  if (opened != nullptr) {
+    *opened = file.isOpen();
+  }
+  if (!file.isOpen()) {
     return false;
   }
-  SetLastSystemError(0);
-  std::FILE* file = std::fopen(path.c_str(), "ab");
-  if (file == nullptr) {
-    error = FailureCode();
+  const bool written = file.WriteAll(bytes, error);
+  if (!CloseKeepingError(file, written, error)) {
+    std::remove(path.c_str());
     return false;
   }
-  std::fclose(file);
   return true;
 }
+
+}  // namespace
 
 bool WriteWholeFile(const std::string& path, std::string_view bytes, int& error, bool* opened) {
-  error = 0;
-  if (opened != nullptr) {
-    *opened = false;
-  }
-  if (CarriesReadOnlyMark(path)) {
-    error = static_cast<int>(kSystemErrorAccessDenied);
-    return false;
-  }
-  SetLastSystemError(0);
-  std::FILE* file = std::fopen(path.c_str(), "wb");
-  if (file == nullptr) {
-    error = FailureCode();
-    return false;
-  }
-  if (opened != nullptr) {
-    *opened = true;
-  }
-  const bool written = WriteAndFlush(file, bytes, error);
-  if (!CloseKeepingError(file, written, error)) {
-    if (IsRegularFile(path)) {
-      std::remove(path.c_str());
-    }
-    return false;
-  }
-  return true;
+  return WriteFile(path, RegularFileMode::kReplace, bytes, error, opened);
 }
 
-bool AppendToFile(const std::string& path, std::string_view bytes, int& error) {
+bool WriteNewFile(const std::string& path, std::string_view bytes, int& error, bool* opened) {
+  return WriteFile(path, RegularFileMode::kCreateNew, bytes, error, opened);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, int& error, AppendTarget target) {
   error = 0;
-  if (CarriesReadOnlyMark(path)) {
-    error = static_cast<int>(kSystemErrorAccessDenied);
+  const RegularFileMode mode =
+      target == AppendTarget::kCreateWhenAbsent ? RegularFileMode::kAppendOrCreate : RegularFileMode::kAppend;
+  RegularFile file = OpenToWrite(path, mode, error);
+  if (!file.isOpen()) {
     return false;
   }
-  SetLastSystemError(0);
-  std::FILE* file = std::fopen(path.c_str(), "r+b");
-  if (file == nullptr) {
-    error = FailureCode();
+  const RegularFile::Written written = file.WriteOnce(bytes);
+  if (written.bytes != bytes.size()) {
+    error = written.error;
+    RollBackOwnBytes(file, written);
+    CloseKeepingError(file, false, error);
     return false;
   }
-  // Only a regular file can be cut back after a failed append.
-  std::error_code code;
-  const bool regular = IsRegularFile(path);
-  const std::uintmax_t oldSize = regular ? fs::file_size(fs::path(path), code) : 0;
-  bool ok = std::fseek(file, 0, SEEK_END) == 0;
-  if (!ok) {
-    error = FailureCode();
-  }
-  ok = ok && WriteAndFlush(file, bytes, error);
-  ok = CloseKeepingError(file, ok, error);
-  if (!ok && regular && !code) {
-    fs::resize_file(fs::path(path), oldSize, code);
-  }
-  return ok;
+  return CloseKeepingError(file, true, error);
 }
 
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& error) {
   error = 0;
   bytes.clear();
-  std::error_code code;
-  if (fs::is_directory(fs::path(path), code)) {
-    error = static_cast<int>(kSystemErrorIsDirectory);
-    return false;
-  }
-  SetLastSystemError(0);
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) {
-    error = FailureCode();
+  RegularFile file = RegularFile::Open(path, RegularFileMode::kRead, error);
+  if (!file.isOpen()) {
     return false;
   }
   uint8_t chunk[65536];
   std::size_t got = 0;
-  while ((got = std::fread(chunk, 1, sizeof chunk, file)) > 0) {
+  while (file.Read(chunk, sizeof chunk, got, error) && got > 0) {
     bytes.insert(bytes.end(), chunk, chunk + got);
   }
-  const bool ok = std::ferror(file) == 0;
-  if (!ok) {
-    error = FailureCode();
-  }
-  std::fclose(file);
-  return ok;
+  return error == 0;
 }
 
 bool CopyWholeFile(const std::string& source, const std::string& target, int& error) {
@@ -195,6 +187,10 @@ bool CopyWholeFile(const std::string& source, const std::string& target, int& er
   }
   return WriteWholeFile(target, std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
                         error);
+}
+
+bool NamesSameFile(const std::string& first, const std::string& second) {
+  return PathsNameOneFile(first, second);
 }
 
 }  // namespace tamsel

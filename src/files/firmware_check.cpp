@@ -11,6 +11,7 @@
 #include "files/file_access.h"
 #include "image/image_verify.h"
 #include "platform/ascii_text.h"
+#include "platform/regular_file.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -20,6 +21,9 @@ namespace fs = std::filesystem;
 namespace {
 
 constexpr const char* kRoutine = "CTamselDlg::CheckFWBIN";
+constexpr const char* kStandInReason = "built-in stand-in image, not firmware for a real controller";
+constexpr const char* kStandInRemedy =
+    "Build the program with TAMSEL_BLOB_DIR naming a directory that holds the real 1300BC00.ROM";
 
 std::string CannotOpenMessage(const FirmwareFile& file) {
   return "Can't open file: " + FixedTextString(file.szSpiromFileName) + "!!!";
@@ -32,16 +36,6 @@ std::string NotValidMessage(const FirmwareFile& file) {
 
 bool EndsWithRomIgnoringCase(const std::string& name) {
   return EndsWithIgnoringCase(name, ".rom");
-}
-
-// Opens a regular file for reading and tells its size; null for anything else.
-std::FILE* OpenRegularFile(const std::string& path, std::uintmax_t& size) {
-  std::error_code code;
-  if (!fs::is_regular_file(fs::path(path), code)) {
-    return nullptr;
-  }
-  size = fs::file_size(fs::path(path), code);
-  return code ? nullptr : std::fopen(path.c_str(), "rb");
 }
 
 // A buffer of the size, or false when it cannot be had (or the size does not
@@ -58,29 +52,49 @@ bool AllocateImage(std::uintmax_t size, std::vector<uint8_t>& buffer) {
   return true;
 }
 
+// Refuses the carried stand-in on real hardware: it is a valid image, but
+// firmware for no real controller, and would leave every board it is written
+// to without working firmware.
+uint32_t RefuseStandIn(const std::string& path, FirmwareFile& file) {
+  TRACE_ERR(kRoutine, "%s is the %s. %s.", path.c_str(), kStandInReason, kStandInRemedy);
+  file.message =
+      NotValidMessage(file) + "\n" + path + " is the " + kStandInReason + ".\n" + kStandInRemedy + ".";
+  file.standInRefused = true;
+  return kCheckFwNotValid;
+}
+
+bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+}
+
 // Loads the whole file into the state; returns the check's status.
-uint32_t LoadImage(const std::string& path, const IniSettings& ini, FirmwareFile& file) {
-  std::uintmax_t size = 0;
-  std::FILE* stream = OpenRegularFile(path, size);
-  if (stream == nullptr) {
+uint32_t LoadImage(const std::string& path, const FirmwareCheckSetting& setting, FirmwareFile& file) {
+  const IniSettings& ini = setting.ini;
+  // The operator may name the image through a link; a FIFO or a device is
+  // refused without waiting on it.
+  int error = 0;
+  RegularFile stream = RegularFile::Open(path, RegularFileMode::kReadFollowingLink, error);
+  std::uint64_t size = 0;
+  if (!stream.isOpen() || !stream.Size(size, error)) {
     file.message = CannotOpenMessage(file);
     return kCheckFwCannotOpen;
   }
   std::vector<uint8_t> buffer;
   if (!AllocateImage(size, buffer)) {
-    std::fclose(stream);
     file.message = "Allocate memory for SPI ROM file fail!!!";
     return kCheckFwNoMemory;
   }
   file.dwSpiromFileSize = static_cast<uint32_t>(size);
-  const std::size_t got = buffer.empty() ? 0 : std::fread(buffer.data(), 1, buffer.size(), stream);
-  std::fclose(stream);
-  if (got != buffer.size()) {
+  std::size_t got = 0;
+  if (!stream.Read(buffer.data(), buffer.size(), got, error) || got != buffer.size()) {
     // The file shrank or could not be read after it was opened.
     TRACE_MSG(kRoutine, "read %zu of %zu bytes of %s", got, buffer.size(), path.c_str());
     file.dwSpiromFileSize = 0;
     file.message = CannotOpenMessage(file);
     return kCheckFwCannotOpen;
+  }
+  if (!setting.refusedStandIn.empty() && SameBytes(buffer, setting.refusedStandIn)) {
+    return RefuseStandIn(path, file);
   }
   static const uint8_t kNoBytes = 0;
   const uint8_t* image = buffer.empty() ? &kNoBytes : buffer.data();
@@ -134,6 +148,7 @@ uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, Fir
                     OperatorNotifier* notifier) {
   // Every check starts afresh: no image of an earlier check survives it.
   file.ReleaseImage();
+  file.standInRefused = false;
   file.named = true;
   file.namesFoundRom = false;
   file.szSpiromFileName = setting.ini.load_fw;
@@ -158,7 +173,7 @@ uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, Fir
     TRACE_MSG(kRoutine, "Found *.rom: %s", file.szFoundRomPath.c_str());
   }
   TRACE_MSG(kRoutine, " KOBKOB pSpiromFileName [%s]!!!", file.pSpiromFileName());
-  file.iCheckFwStatus = LoadImage(file.pSpiromFileName(), setting.ini, file);
+  file.iCheckFwStatus = LoadImage(file.pSpiromFileName(), setting, file);
   if (file.iCheckFwStatus != kCheckFwPassed) {
     file.ReleaseImage();
   }

@@ -1,8 +1,8 @@
 #pragma once
 // Test support: a tiny tmpfs mounted inside a scratch directory, to run the
-// writers against a full disk. Mounting needs the right to (root in CI);
-// where it is refused, or the system has no tmpfs (Windows), mounted() is
-// false and the test skips.
+// writers against a full or a read-only disk. Mounting needs the right to
+// (root in CI); where it is refused, or the system has no tmpfs (Windows),
+// mounted() is false and the test skips.
 
 #if __has_include(<sys/mount.h>)
 #include <sys/mount.h>
@@ -46,6 +46,16 @@ class SmallTmpfs {
   }
   std::string Path(const std::string& name) const {
     return JoinPath(path_, name);
+  }
+
+  // Remounts the file system read-only: then nobody, root included, can
+  // create, change or delete anything in it. False where that is refused.
+  bool MakeReadOnly() const {
+#if defined(TAMSEL_HAVE_TMPFS)
+    return mounted_ && mount("tmpfs", path_.c_str(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+#else
+    return false;
+#endif
   }
 
   // Fills the remaining space with a file named "filler".

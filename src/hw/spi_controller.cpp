@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "hw/hardware_operations.h"
+#include "platform/pci_config_space.h"
 #include "platform/qorio_requests.h"
 #include "platform/trace.h"
 
@@ -11,10 +12,7 @@ namespace tamsel {
 
 namespace {
 
-constexpr uint8_t kCapabilityPointer = 0x34;
-constexpr uint8_t kCommandRegister = 0x04;
 constexpr uint8_t kMemoryAndBusMaster = 0x06;
-constexpr uint8_t kPowerManagementId = 0x01;
 constexpr uint8_t kPowerStateMask = 0x03;
 constexpr uint8_t kBar0Offset = 0x10;
 constexpr uint32_t kBarFlagMask = 0xFFFFFFF1u;
@@ -29,6 +27,18 @@ uint8_t Config(const SpiController& c, uint8_t offset) {
 
 bool ValidCount(uint32_t count) {
   return count >= 1 && count <= 4;
+}
+
+// The last step of opening the window: SpiConfig bits 1-3 cleared, each
+// access after the power-state check. False when a check did not end.
+bool ClearSpiConfigBits(const SpiController& controller) {
+  uint8_t config = 0;
+  if (!SpiControllerEnsureD0(controller)) return false;
+  ReadMem(controller.window + kSpiConfigRegister, 1, &config);
+  if (!SpiControllerEnsureD0(controller)) return false;
+  const auto cleared = static_cast<uint8_t>(config & kSpiConfigClearMask);
+  WriteMem(controller.window + kSpiConfigRegister, 1, &cleared);
+  return true;
 }
 
 }  // namespace
@@ -54,29 +64,29 @@ bool SpiControllerInit(uint8_t bus, uint8_t device, uint8_t function, SpiControl
   controller.window = MapMem(physical);
   TRACE_MSG("MapMem", "MapMem: Address is %08X, Map Address %08X", physical, controller.window);
   if (controller.window == 0) return false;
-  const uint8_t config = SpiControllerReadRegister8(controller, kSpiConfigRegister);
-  SpiControllerWriteRegister8(controller, kSpiConfigRegister, config & kSpiConfigClearMask);
+  if (!ClearSpiConfigBits(controller)) {
+    TRACE_ERR("SpiControllerInit", "SpiControllerInit: the power-state check did not end; window closed");
+    UnmapMem(controller.window);
+    controller.window = 0;
+    return false;
+  }
   return true;
 }
 
-void SpiControllerEnsureD0(const SpiController& controller) {
-  uint8_t pointer = Config(controller, kCapabilityPointer);
-  while (pointer != 0) {
-    const uint8_t id = Config(controller, pointer);
-    if (id == 0) return;
-    if (id == kPowerManagementId) {
-      const auto statusOffset = static_cast<uint8_t>(pointer + 4);
-      const uint8_t status = Config(controller, statusOffset);
-      if ((status & kPowerStateMask) != 0) {
-        PciWriteConfigByte(controller.bus, controller.device, controller.function, statusOffset,
-                           static_cast<uint8_t>(status & ~kPowerStateMask));
-        PciWriteConfigByte(controller.bus, controller.device, controller.function, kCommandRegister,
-                           kMemoryAndBusMaster);
-      }
-      return;
-    }
-    pointer = Config(controller, static_cast<uint8_t>(pointer + 1));
+bool SpiControllerEnsureD0(const SpiController& controller) {
+  const CapabilitySearch pm = FindPciCapability(
+      kPowerManagementCapabilityId, [&controller](uint8_t offset) { return Config(controller, offset); });
+  if (pm.outcome == CapabilitySearch::Outcome::kEndless) return false;
+  if (pm.outcome == CapabilitySearch::Outcome::kAbsent) return true;
+  const auto statusOffset = static_cast<uint8_t>(pm.offset + kPowerManagementControlOffset);
+  const uint8_t status = Config(controller, statusOffset);
+  if ((status & kPowerStateMask) != 0) {
+    PciWriteConfigByte(controller.bus, controller.device, controller.function, statusOffset,
+                       static_cast<uint8_t>(status & ~kPowerStateMask));
+    PciWriteConfigByte(controller.bus, controller.device, controller.function, kPciCommandOffset,
+                       kMemoryAndBusMaster);
   }
+  return true;
 }
 
 uint8_t SpiControllerReadRegister8(const SpiController& controller, uint32_t offset) {

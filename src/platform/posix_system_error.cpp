@@ -9,6 +9,11 @@ const uint32_t kSystemErrorNotFound = ENOENT;
 const uint32_t kSystemErrorPathNotFound = ENOENT;
 const uint32_t kSystemErrorAccessDenied = EACCES;
 const uint32_t kSystemErrorIsDirectory = EISDIR;
+const uint32_t kSystemErrorExists = EEXIST;
+const uint32_t kSystemErrorInvalid = EINVAL;
+const uint32_t kSystemErrorLink = ELOOP;
+const uint32_t kSystemErrorNotRegular = EPERM;
+const uint32_t kSystemErrorDiskFull = ENOSPC;
 
 uint32_t LastSystemError() {
   return static_cast<uint32_t>(errno);

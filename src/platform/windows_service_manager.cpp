@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "platform/system_error.h"
+
 namespace tamsel {
 
 namespace {
@@ -58,9 +60,15 @@ class WindowsServiceManager::Device final : public DeviceIoEnd {
 WindowsServiceManager::WindowsServiceManager() = default;
 WindowsServiceManager::~WindowsServiceManager() = default;
 
+// The reason as the operator reads it: the call, the system's code and its
+// text, and what a refused access means here.
 bool WindowsServiceManager::Fail(const char* call) {
   lastErrorCode_ = GetLastError();
-  lastError_ = std::string(call) + " failed, error " + std::to_string(lastErrorCode_);
+  lastError_ = std::string(call) + " failed, error " + std::to_string(lastErrorCode_) + ": " +
+               SystemErrorText(lastErrorCode_);
+  if (lastErrorCode_ == ERROR_ACCESS_DENIED) {
+    lastError_ += " (the driver needs administrator rights)";
+  }
   return false;
 }
 

@@ -1,6 +1,7 @@
 // The driver service seam against the system's service control manager
 // (wine's under test): the service's exact configuration, and the failures
 // the driver life cycle relies on.
+#include "platform/system_error.h"
 #include "platform/windows_service_manager.h"
 
 #include <gtest/gtest.h>
@@ -88,8 +89,9 @@ TEST_F(WindowsServiceManagerTest, OperationsOnAMissingServiceFailWithTheSystemsR
   EXPECT_EQ(services.LastErrorCode(), static_cast<uint32_t>(ERROR_SERVICE_DOES_NOT_EXIST));
   EXPECT_FALSE(services.StopDriverService(name));
   EXPECT_EQ(services.StartDriverService(name), ServiceStartResult::kFailed);
-  EXPECT_NE(services.LastError().find("OpenServiceA failed, error 1060"), std::string::npos)
-      << services.LastError();
+  // The operator reads the system's text beside the code.
+  EXPECT_EQ(services.LastError(), "OpenServiceA failed, error 1060: " + SystemErrorText(1060u));
+  EXPECT_GT(SystemErrorText(1060u).size(), std::string("error 1060").size()) << SystemErrorText(1060u);
 }
 
 TEST_F(WindowsServiceManagerTest, ADeviceThatIsNotThereDoesNotOpen) {

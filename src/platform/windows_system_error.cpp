@@ -10,6 +10,11 @@ const uint32_t kSystemErrorNotFound = ERROR_FILE_NOT_FOUND;
 const uint32_t kSystemErrorPathNotFound = ERROR_PATH_NOT_FOUND;
 const uint32_t kSystemErrorAccessDenied = ERROR_ACCESS_DENIED;
 const uint32_t kSystemErrorIsDirectory = ERROR_ACCESS_DENIED;
+const uint32_t kSystemErrorExists = ERROR_FILE_EXISTS;
+const uint32_t kSystemErrorInvalid = ERROR_INVALID_PARAMETER;
+const uint32_t kSystemErrorLink = ERROR_CANT_ACCESS_FILE;
+const uint32_t kSystemErrorNotRegular = ERROR_BAD_FILE_TYPE;
+const uint32_t kSystemErrorDiskFull = ERROR_DISK_FULL;
 
 uint32_t LastSystemError() {
   return GetLastError();

@@ -7,13 +7,13 @@
 
 #include "files/history_log.h"
 #include "files/production_log.h"
-#include "files/result_files.h"
 #include "hw/hardware_operations.h"
 #include "image/version_limit.h"
 #include "image/version_text.h"
 #include "platform/trace.h"
 #include "run/device_operations.h"
 #include "run/dialog_endings.h"
+#include "run/firmware_check_setting.h"
 
 namespace tamsel {
 
@@ -49,8 +49,7 @@ bool UpdateChosen(const IniSettings& ini) {
 // check marks every selected device with its code.
 void CheckFirmwareFile(ProductionState& state, Tally& tally) {
   HistoryAndTrace("Begin to check the file");
-  const FirmwareCheckSetting setting{state.m_pINI, state.options.m_bAutoMode, state.m_szStartDir};
-  CheckFWBIN(0, setting, state.firmware);
+  CheckFWBIN(0, FirmwareCheckSettingFor(state), state.firmware);
   if (state.firmware.iCheckFwStatus == kCheckFwPassed) {
     return;
   }
@@ -149,8 +148,12 @@ void WorkOnDevice(ProductionState& state, std::size_t index, RunDialog& dialog, 
 }
 
 // The mismatch warning names the restriction and the last compared text
-// when some device was refused by it.
+// when some device was refused by it. A refused stand-in image is told with
+// the check's message, which says why and how to build with the real image.
 std::string FailureMessage(const ProductionState& state, const Tally& tally) {
+  if (state.firmware.standInRefused) {
+    return "QOR584xFWUpgrade Fail() !\n" + state.firmware.message;
+  }
   for (std::size_t i = 0; i < state.devices.uc584Host; ++i) {
     if (state.devices.slots[i].status == op_status::kNoDeviceToOperate) {
       char text[600];
@@ -163,11 +166,11 @@ std::string FailureMessage(const ProductionState& state, const Tally& tally) {
 }
 
 // The end of an automatic run: the verdict, the result file and the end of the program.
-void EndAutomaticRun(const ProductionState& state, RunDialog& dialog, const Tally& tally) {
+void EndAutomaticRun(ProductionState& state, RunDialog& dialog, const Tally& tally) {
   if (tally.passes > 0) {
     vWriteHistory("%s\n", "QOR584xFWUpgrade Success !");
     g_iOverallPass = 1;
-    vWriteResultFile(state.m_szStartDir, g_iOverallPass);
+    vWriteVerdict(state);
   } else {
     vWriteHistory("%s\n", "QOR584xFWUpgrade Fail() !");
     dialog.ShowWarning(FailureMessage(state, tally));

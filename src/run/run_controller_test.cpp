@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <fstream>
 
 #include "files/history_log.h"
@@ -46,6 +47,7 @@ class RunFixture {
   }
 
   void Run() { OnBnClickedButtonStart(state, dialog); }
+  sim::Machine& machine() { return machine_.machine(); }
 
   // history.log's messages without their stamps.
   std::vector<std::string> HistoryMessages() const {
@@ -102,6 +104,27 @@ TEST(RunController, SecondOfThreeFailingTurnsTheBarRed) {
   EXPECT_EQ(run.dialog.Cell(1, kStatusColumn), (RecordedCell{"Update SPI flash ROM fail.", CellKind::kFail}));
   EXPECT_EQ(run.dialog.Cell(2, kStatusColumn), (RecordedCell{"Update SPI flash ROM pass.", CellKind::kPass}));
   EXPECT_TRUE(run.HistoryHas("Error => Dev[1]::failed, 9"));
+}
+
+TEST(RunController, AControllerWhosePowerStateWalkNeverEndsFailsToOpenAndTheRunGoesOn) {
+  const struct {
+    const char* name;
+    void (*breakFunction)(sim::PciFunction& function);
+  } cases[] = {
+      {"stopped answering", [](sim::PciFunction& f) { f.StopAnswering(); }},
+      {"capability list loops", [](sim::PciFunction& f) { f.StoreConfigByte(0x51, 0x50); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    RunFixture run(ControllersAtBuses(2));
+    c.breakFunction(run.machine().ControllerFunction(0));
+    run.Run();
+    EXPECT_EQ(run.state.devices.slots[0].status, op_status::kInitControllerFail);
+    EXPECT_EQ(run.dialog.Cell(0, kStatusColumn),
+              (RecordedCell{"Init SPI controller fail.", CellKind::kFail}));
+    EXPECT_EQ(run.state.devices.slots[1].status, op_status::kUpdatePass);
+    EXPECT_EQ(run.machine().OpenMappings(), 0u);
+  }
 }
 
 TEST(RunController, SelectedControllerOnBusZeroIsNotWorkedOn) {
@@ -167,6 +190,7 @@ TEST(RunController, AutomaticRunWithOnePassIsASuccess) {
   EXPECT_TRUE(run.dialog.warnings.empty());
   EXPECT_EQ(run.dialog.endResults, (std::vector<int>{kDialogCancel}));
   EXPECT_EQ(g_iOverallPass, 1);
+  EXPECT_EQ(run.state.ending, RunEnding::kPassed);
 }
 
 TEST(RunController, AutomaticRunRefusedByTheRestrictionWarnsOfTheMismatch) {
@@ -181,6 +205,19 @@ TEST(RunController, AutomaticRunRefusedByTheRestrictionWarnsOfTheMismatch) {
   EXPECT_EQ(run.work.Read("result.log"), "Fail\r\n");
   EXPECT_EQ(run.dialog.progress.size(), 1u);
   EXPECT_TRUE(run.HistoryHas("QOR584xFWUpgrade Fail() !"));
+  EXPECT_EQ(run.state.ending, RunEnding::kFailed);
+}
+
+// The verdict is decided by the run; a result file that cannot be written
+// changes nothing about it, and the failure is reported.
+TEST(RunController, VerdictThatCannotBeWrittenStillDecidesTheEnding) {
+  RunFixture run(ControllersAtBuses(1));
+  run.state.options.m_bAutoMode = true;
+  std::filesystem::create_directory(run.work.Path("result.log"));
+  TraceCapture trace(1);
+  run.Run();
+  EXPECT_EQ(run.state.ending, RunEnding::kPassed);
+  EXPECT_TRUE(trace.Contains("Cannot write \"Pass\" to " + run.work.Path("result.log") + ": "));
 }
 
 TEST(RunController, RestrictionTracesTheDifference) {

@@ -4,9 +4,11 @@
 // held and its folder can be deleted).
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 
+#include "platform/regular_file.h"
 #include "sim/flash_storage.h"
 
 namespace tamsel::sim {
@@ -26,10 +28,10 @@ class MappedView final : public FlashStorage {
   Unmap unmap_;
 };
 
-// The error of a content file larger than its chip: it is refused, not cut.
-inline std::string ContentFileTooLarge(const std::string& path, std::size_t existing, std::size_t size) {
-  return "content file " + path + " holds " + std::to_string(existing) + " bytes, more than its chip's " +
-         std::to_string(size);
-}
+// Maps the first `size` bytes of the open file shared, so writes reach the
+// file however the process ends; the mapping outlives the file's handle.
+// nullptr with `error` set on failure.
+std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path, std::size_t size,
+                                            std::string& error);
 
 }  // namespace tamsel::sim
