@@ -26,8 +26,8 @@ std::string ReadAll(const std::string& path) {
 // In the child: working directory, environment, redirected streams, exec.
 // `out` is the descriptor standard output goes to; `closeInChild` is the
 // pipe's reading end, which the program must not hold.
-[[noreturn]] void StartChild(const TamselwinLaunch& launch, int out, int closeInChild, const std::string& errPath,
-                             const std::string& binary) {
+[[noreturn]] void StartChild(const TamselwinLaunch& launch, int out, int closeInChild,
+                             const std::string& errPath, const std::string& binary) {
   if (chdir(launch.workDirectory.c_str()) != 0) {
     _exit(127);
   }
@@ -164,8 +164,8 @@ TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch&
   TamselwinResult result;
   const pid_t child = fork();
   if (child == 0) {
-    StartChild(launch, watched ? watched->writeEnd() : outFile, watched ? watched->readEnd() : -1, errTemplate,
-               program);
+    StartChild(launch, watched ? watched->writeEnd() : outFile, watched ? watched->readEnd() : -1,
+               errTemplate, program);
   }
   close(outFile);
   if (watched) {

@@ -37,9 +37,9 @@ std::string ErrorReason(int error) {
 }
 
 // Writes the bytes as the file; a failure is traced under the routine's name.
-// The create is a plain one: Windows refuses it over a file that still
-// carries the hidden mark (left by a start that ended early), so such a file
-// stays as it is until a normal exit deletes it. Wine allows the replace.
+// The create is a plain one: like Windows' own, the replace refuses a file
+// that still carries the hidden mark (left by a start that ended early), so
+// such a file stays as it is until a normal exit deletes it.
 bool WriteBlockFile(const char* routine, std::span<const uint8_t> bytes, const std::string& path) {
   int error = 0;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());

@@ -17,14 +17,6 @@ namespace fs = std::filesystem;
 
 constexpr LocalDateTime kWhen{2026, 12, 10, 9, 5, 7, 0};
 
-// Modes of a day's file that the program can neither read nor write. Windows
-// knows only the read-only mark, so a write-only file cannot be made there.
-#if defined(_WIN32)
-constexpr fs::perms kUnusableModes[] = {fs::perms::owner_read, fs::perms::none};
-#else
-constexpr fs::perms kUnusableModes[] = {fs::perms::owner_write, fs::perms::owner_read, fs::perms::none};
-#endif
-
 DeviceSlot MakeSlot(uint8_t bus, std::array<uint8_t, 8> version, const char* oprom, uint32_t status) {
   DeviceSlot slot;
   slot.bus = bus;
@@ -121,11 +113,15 @@ TEST_F(ProductionLogTest, ReadOnlyCopyIsNeitherDeletedNorReplaced) {
 // A day's file that exists but cannot be both read and written (write-only
 // was once emptied and given a new header) is left byte for byte as it is.
 TEST_F(ProductionLogTest, DayFileThatCannotBeReadOrWrittenIsLeftAlone) {
-  for (const fs::perms mode : kUnusableModes) {
+  for (const fs::perms mode : {fs::perms::owner_write, fs::perms::owner_read, fs::perms::none}) {
     ScratchDirectory day;
     startDir = day.dir();
     day.Write("20261210.log", "earlier lines\r\n");
     fs::permissions(day.Path("20261210.log"), mode);
+    const fs::perms readable = fs::status(day.Path("20261210.log")).permissions() & fs::perms::owner_read;
+    if (readable != (mode & fs::perms::owner_read)) {
+      continue;  // Windows has only the read-only mark: no file there that cannot be read
+    }
     TraceCapture trace;
     EXPECT_FALSE(Save()) << static_cast<int>(mode);
     fs::permissions(day.Path("20261210.log"), fs::perms::owner_read);
@@ -133,7 +129,7 @@ TEST_F(ProductionLogTest, DayFileThatCannotBeReadOrWrittenIsLeftAlone) {
     EXPECT_FALSE(trace.Contains("log header")) << static_cast<int>(mode);
     EXPECT_TRUE(trace.Contains("CTamselDlg::bSaveLog:"));
     EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode " +
-                                   std::to_string(kSystemErrorAccessDenied)));
+                               std::to_string(kSystemErrorAccessDenied)));
     EXPECT_FALSE(fs::exists(day.Path("SampleLog.csv")));  // no copy after a failed append
   }
 }
@@ -165,7 +161,7 @@ TEST_F(ProductionLogTest, LinkedDayFileIsRefusedAndItsTargetKept) {
     TraceCapture trace;
     EXPECT_FALSE(Save()) << target;
     EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode " +
-                                   std::to_string(kSystemErrorLink)))
+                               std::to_string(kSystemErrorLink)))
         << target;
     EXPECT_TRUE(fs::is_symlink(day.Path("20261210.log")));
   }

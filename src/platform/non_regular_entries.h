@@ -52,7 +52,9 @@ class NonRegularEntries {
   NonRegularEntries& operator=(const NonRegularEntries&) = delete;
 
   // Empty when none could be made.
-  const std::vector<std::string>& paths() const { return paths_; }
+  const std::vector<std::string>& paths() const {
+    return paths_;
+  }
 
   // Each entry is still what it was (a FIFO not replaced by a file).
   bool Unchanged() const {

@@ -32,15 +32,6 @@ constexpr ModeFlags kModeFlags[] = {
     {RegularFileMode::kReadWriteOrCreate, O_RDWR | O_CREAT | O_NOFOLLOW, false},
 };
 
-const ModeFlags& FlagsOf(RegularFileMode mode) {
-  for (const ModeFlags& entry : kModeFlags) {
-    if (entry.mode == mode) {
-      return entry;
-    }
-  }
-  return kModeFlags[0];
-}
-
 int Descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
 }
@@ -72,7 +63,7 @@ int CheckOpened(int fd, const ModeFlags& mode) {
 
 RegularFile RegularFile::Open(const std::string& path, RegularFileMode mode, int& error) {
   error = 0;
-  const ModeFlags& flags = FlagsOf(mode);
+  const ModeFlags& flags = RowOfMode(kModeFlags, mode);
   const int fd = open(path.c_str(), flags.flags | kAlways, 0666);
   if (fd < 0) {
     error = errno;

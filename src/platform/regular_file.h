@@ -30,6 +30,18 @@ enum class RegularFileMode {
   kReadWriteOrCreate,  // reading and writing in place, created when absent, never emptied
 };
 
+// The row of `mode` in a platform's table of how each mode opens (a table
+// row has a `mode` member); the first row when the mode is missing.
+template <typename Row, std::size_t N>
+const Row& RowOfMode(const Row (&rows)[N], RegularFileMode mode) {
+  for (const Row& row : rows) {
+    if (row.mode == mode) {
+      return row;
+    }
+  }
+  return rows[0];
+}
+
 class RegularFile {
  public:
   RegularFile() = default;

@@ -16,10 +16,6 @@ void SetLastSystemError(uint32_t code);
 
 // The system's text for an error code, without a trailing line end.
 std::string SystemErrorText(uint32_t code);
-// The same for a code kept in an `int` (as the file helpers keep it).
-inline std::string SystemErrorText(int code) {
-  return SystemErrorText(static_cast<uint32_t>(code));
-}
 
 // The codes of a file or directory that is not there, of a refused access
 // (a read-only file), and of a directory named where a file is wanted.

@@ -37,15 +37,6 @@ constexpr ModeAccess kModeAccess[] = {
 // append to one history.log), and a file may be deleted while it is open.
 constexpr DWORD kShareAll = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-const ModeAccess& AccessOf(RegularFileMode mode) {
-  for (const ModeAccess& entry : kModeAccess) {
-    if (entry.mode == mode) {
-      return entry;
-    }
-  }
-  return kModeAccess[0];
-}
-
 HANDLE HandleOf(std::intptr_t handle) {
   return reinterpret_cast<HANDLE>(handle);
 }
@@ -109,10 +100,10 @@ DWORD ChunkOf(std::size_t size) {
 
 RegularFile RegularFile::Open(const std::string& path, RegularFileMode mode, int& error) {
   error = 0;
-  const ModeAccess& access = AccessOf(mode);
+  const ModeAccess& access = RowOfMode(kModeAccess, mode);
   const DWORD flags = FILE_ATTRIBUTE_NORMAL | (access.followsLink ? 0 : FILE_FLAG_OPEN_REPARSE_POINT);
-  const HANDLE handle = CreateFileA(path.c_str(), access.access, kShareAll, nullptr, access.disposition, flags,
-                                    nullptr);
+  const HANDLE handle =
+      CreateFileA(path.c_str(), access.access, kShareAll, nullptr, access.disposition, flags, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     error = LastError();
     return RegularFile();

@@ -30,7 +30,8 @@ std::optional<FileIdentity> IdentityOf(const std::string& path) {
   if (!known) {
     return std::nullopt;
   }
-  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh, information.nFileIndexLow};
+  return FileIdentity{information.dwVolumeSerialNumber, information.nFileIndexHigh,
+                      information.nFileIndexLow};
 }
 
 // The full path ("." and ".." resolved, "/" read as "\"), or nothing.

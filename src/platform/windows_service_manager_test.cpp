@@ -1,7 +1,6 @@
 // The driver service seam against the system's service control manager
 // (wine's under test): the service's exact configuration, and the failures
 // the driver life cycle relies on.
-#include "platform/system_error.h"
 #include "platform/windows_service_manager.h"
 
 #include <gtest/gtest.h>
@@ -11,6 +10,7 @@
 #include <vector>
 
 #include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 
 namespace tamsel {
 namespace {

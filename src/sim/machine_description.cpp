@@ -29,7 +29,8 @@ std::string ContentNameFault(const std::string& name) {
     return "holds a control character; it must be a plain file name in the machine directory";
   }
   if (name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos) {
-    return "\"" + name + "\" is not a plain file name in the machine directory (no \"/\", no \":\", no \"..\")";
+    return "\"" + name +
+           "\" is not a plain file name in the machine directory (no \"/\", no \":\", no \"..\")";
   }
   if (EqualIgnoringCase(name, "machine.json")) return "must not name the machine file itself";
   return {};

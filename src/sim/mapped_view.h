@@ -31,7 +31,7 @@ class MappedView final : public FlashStorage {
 // Maps the first `size` bytes of the open file shared, so writes reach the
 // file however the process ends; the mapping outlives the file's handle.
 // nullptr with `error` set on failure.
-std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path, std::size_t size,
-                                            std::string& error);
+std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path,
+                                            std::size_t size, std::string& error);
 
 }  // namespace tamsel::sim

@@ -7,8 +7,8 @@
 
 namespace tamsel::sim {
 
-std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path, std::size_t size,
-                                            std::string& error) {
+std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path,
+                                            std::size_t size, std::string& error) {
   void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, static_cast<int>(file.handle()), 0);
   if (bytes == MAP_FAILED) {
     error = "cannot map content file " + path + ": " + SystemErrorText(errno);

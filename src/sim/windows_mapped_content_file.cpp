@@ -5,10 +5,10 @@
 
 namespace tamsel::sim {
 
-std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path, std::size_t size,
-                                            std::string& error) {
-  const HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(file.handle()), nullptr, PAGE_READWRITE, 0,
-                                            static_cast<DWORD>(size), nullptr);
+std::unique_ptr<FlashStorage> MapFileShared(const RegularFile& file, const std::string& path,
+                                            std::size_t size, std::string& error) {
+  const HANDLE mapping = CreateFileMappingA(reinterpret_cast<HANDLE>(file.handle()), nullptr, PAGE_READWRITE,
+                                            0, static_cast<DWORD>(size), nullptr);
   if (mapping == nullptr) {
     error = "cannot map content file " + path + ": " + SystemErrorText(LastSystemError());
     return nullptr;
