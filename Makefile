@@ -3,10 +3,11 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
 
-.PHONY: all deps build build-asan test test-normal test-asan fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan windows test test-normal test-asan test-windows fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -19,11 +20,20 @@ $(BUILD)/build.ninja: | deps
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
 
+$(WINDOWS_BUILD)/build.ninja: | deps
+	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# TamselWin.exe and its test programs, cross-built; the generators run under
+# wine, in the build tree's own 32-bit prefix.
+windows: deps $(WINDOWS_BUILD)/build.ninja
+	scripts/wine-session.sh $(WINDOWS_BUILD) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -34,8 +44,12 @@ test-asan: build-asan
 fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
+# The Windows tests under wine: one Xvfb and one persistent wineserver for the run.
+test-windows: windows
+	scripts/wine-session.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
 # The fuzzers run first so that the test runs' summaries close the output.
-test: format-check fuzz tidy-check test-normal test-asan
+test: format-check fuzz tidy-check test-normal test-asan test-windows
 
 demo: build
 	@scripts/demo.sh $(BUILD) $(DEMO_DIR)
@@ -59,4 +73,4 @@ format-check: deps
 	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h') && echo "format: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)

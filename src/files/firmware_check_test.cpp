@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_directory.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
