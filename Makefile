@@ -6,10 +6,11 @@ RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
+DIST ?= dist
 # Warnings are errors in every build made here; a plain CMake configure only warns.
 CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON
 
-.PHONY: all deps build build-asan build-release test test-normal test-asan fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan build-release test test-normal test-asan test-package package fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -22,8 +23,8 @@ $(BUILD)/build.ninja: | deps
 $(ASAN_BUILD)/build.ninja: | deps
 	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
 
-# The Release tree: every target at -O3, so a warning only the optimiser sees
-# fails too.
+# The Release tree: every target at -O3 (so a warning only the optimiser sees
+# fails too) and the tree the package is made from.
 $(RELEASE_BUILD)/build.ninja: | deps
 	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
 
@@ -36,6 +37,14 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 build-release: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
+# The packages of the Release tree, into $(DIST)/.
+package: build-release
+	@scripts/make-package.sh $(RELEASE_BUILD) $(DIST)
+
+# lintian, the program run from the unpacked package, the man page.
+test-package: package
+	@scripts/check-package.sh $(DIST) $(RELEASE_BUILD)
+
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
 
@@ -45,8 +54,9 @@ test-asan: build-asan
 fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The fuzzers run first so that the test runs' summaries close the output.
-test: format-check fuzz tidy-check build-release test-normal test-asan
+# The fuzzers and the package checks run first so that the test runs'
+# summaries close the output.
+test: format-check fuzz tidy-check test-package test-normal test-asan
 
 demo: build
 	@scripts/demo.sh $(BUILD) $(DEMO_DIR)
@@ -70,4 +80,4 @@ format-check: deps
 	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h') && echo "format: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(DIST)

@@ -23,6 +23,9 @@ add_executable(tamselwin src/app/main.cpp)
 target_link_libraries(tamselwin PRIVATE tamsel_ui tamsel_app tamsel_sim)
 # SET_DEBUG_LEVEL is exported from the program's image by name.
 set_target_properties(tamselwin PROPERTIES ENABLE_EXPORTS ON)
+# It runs as root on a line PC: every relocation is resolved at start and then
+# made read-only (full RELRO).
+target_link_options(tamselwin PRIVATE LINKER:-z,relro LINKER:-z,now)
 
 if(TAMSEL_BENCHMARKS)
   add_subdirectory(bench)
