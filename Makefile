@@ -3,11 +3,16 @@ JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
 TSAN_BUILD ?= build-tsan
+RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
+WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
+DIST ?= dist
+# Warnings are errors in every build made here; a plain CMake configure only warns.
+CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON
 
-.PHONY: all deps build build-asan build-tsan test test-normal test-asan test-tsan fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan build-tsan build-release windows test test-normal test-asan test-tsan test-windows test-package package fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -15,19 +20,44 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
+
+# The Release tree: every target at -O3 (so a warning only the optimiser sees
+# fails too) and the tree the package is made from.
+$(RELEASE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
+
+$(WINDOWS_BUILD)/build.ninja: | deps
+	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 
 $(TSAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(TSAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_SANITIZE=thread -DTAMSEL_BENCHMARKS=OFF
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_SANITIZE=thread -DTAMSEL_BENCHMARKS=OFF
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
 
 build-asan: deps $(ASAN_BUILD)/build.ninja
 	cmake --build $(ASAN_BUILD) -j $(JOBS)
+
+# TamselWin.exe and its test programs, cross-built; the generators run under
+# wine, in the build tree's own 32-bit prefix.
+windows: deps $(WINDOWS_BUILD)/build.ninja
+	scripts/wine-session.sh $(WINDOWS_BUILD) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+build-release: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The packages of the Release tree, into $(DIST)/.
+package: build-release
+	@scripts/make-package.sh $(RELEASE_BUILD) $(DIST)
+
+# lintian, the program run from the unpacked package, the man page.
+test-package: package
+	@scripts/check-package.sh $(DIST) $(RELEASE_BUILD)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -52,8 +82,14 @@ test-tsan: build-tsan
 fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)
 
-# The fuzzers run first so that the test runs' summaries close the output.
-test: format-check fuzz tidy-check test-normal test-asan
+# The Windows tests under wine: one Xvfb and one persistent wineserver for the run.
+test-windows: windows
+	scripts/wine-session.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
+
+
+# The fuzzers and the package checks run first so that the test runs'
+# summaries close the output.
+test: format-check fuzz tidy-check test-package test-normal test-asan test-windows
 
 demo: build
 	@scripts/demo.sh $(BUILD) $(DEMO_DIR)
@@ -77,4 +113,4 @@ format-check: deps
 	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h') && echo "format: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DIST)

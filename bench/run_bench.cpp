@@ -13,9 +13,9 @@
 #include <fstream>
 
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
 #include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "run/device_inventory.h"
 #include "run/op_status.h"
 #include "run/recording_run_dialog.h"

@@ -15,7 +15,10 @@ tamsel_layer(files    DEPS tamsel_image tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPOR
 tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT})
-include(cmake/fltk.cmake)
+# The FLTK window is Linux's; Windows gets its own view.
+if(NOT WIN32)
+  include(cmake/fltk.cmake)
+endif()
 
 add_subdirectory(tools)
 
@@ -23,6 +26,15 @@ add_executable(tamselwin src/app/main.cpp)
 target_link_libraries(tamselwin PRIVATE tamsel_ui tamsel_app tamsel_sim)
 # SET_DEBUG_LEVEL is exported from the program's image by name.
 set_target_properties(tamselwin PROPERTIES ENABLE_EXPORTS ON)
+if(WIN32)
+  tamsel_windows_program(tamselwin)
+  tamsel_windows_image_test(tamselwin)
+  tamsel_windows_trace_test(tamselwin)
+else()
+  # It runs as root on a line PC: every relocation is resolved at start and then
+  # made read-only (full RELRO).
+  target_link_options(tamselwin PRIVATE LINKER:-z,relro LINKER:-z,now)
+endif()
 
 if(TAMSEL_BENCHMARKS)
   add_subdirectory(bench)

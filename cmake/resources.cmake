@@ -1,5 +1,7 @@
 # The embedded files: resources/ and generated blocks turned by tools/embed
-# into the library tamsel_embedded, which provides BuiltInEmbeddedFiles().
+# into the library tamsel_embedded, which provides BuiltInEmbeddedFiles():
+# byte arrays linked in on Linux, "extfiles" resources on Windows (an object
+# library there, so the resources reach every program that links it).
 #
 #   131 QorIo.sys, 130 QorIo64.sys, 135 devconAMD64.exe: from TAMSEL_BLOB_DIR
 #       when given; otherwise the driver pair is our own build (driver/, when
@@ -86,20 +88,35 @@ CarriedImageKind BuiltInImageKind() { return CarriedImageKind::${tamsel_image_ki
 }  // namespace tamsel
 ")
 
-set(tamsel_embedded_source ${TAMSEL_EMBED_DIR}/built_in_files.cpp)
-add_custom_command(
-  OUTPUT ${tamsel_embedded_source}
-  COMMAND tamsel_embed ${tamsel_embedded_source}
-          ${tamsel_blob_args}
-          132=${CMAKE_SOURCE_DIR}/resources/584upd.ini
-          137=${CMAKE_SOURCE_DIR}/resources/image_name.txt
-          136=${tamsel_default_image}
-  DEPENDS tamsel_embed ${tamsel_blob_files} ${tamsel_default_image}
-          ${CMAKE_SOURCE_DIR}/resources/584upd.ini ${CMAKE_SOURCE_DIR}/resources/image_name.txt
-  COMMENT "Embedding the carried files"
-  VERBATIM)
+set(tamsel_embed_inputs ${tamsel_blob_args}
+    132=${CMAKE_SOURCE_DIR}/resources/584upd.ini
+    137=${CMAKE_SOURCE_DIR}/resources/image_name.txt
+    136=${tamsel_default_image})
+set(tamsel_embed_depends tamsel_embed ${tamsel_blob_files} ${tamsel_default_image}
+    ${CMAKE_SOURCE_DIR}/resources/584upd.ini ${CMAKE_SOURCE_DIR}/resources/image_name.txt)
 
-add_library(tamsel_embedded STATIC ${tamsel_embedded_source} ${tamsel_image_kind_source})
+set(tamsel_embedded_source ${TAMSEL_EMBED_DIR}/built_in_files.cpp)
+if(WIN32)
+  set(tamsel_embedded_script ${TAMSEL_EMBED_DIR}/built_in_files.rc)
+  add_custom_command(
+    OUTPUT ${tamsel_embedded_script} ${tamsel_embedded_source}
+    COMMAND tamsel_embed --rc ${tamsel_embedded_script} ${tamsel_embedded_source} ${tamsel_embed_inputs}
+    DEPENDS ${tamsel_embed_depends}
+    COMMENT "Embedding the carried files as extfiles resources"
+    VERBATIM)
+  # windres reads the carried files themselves when it compiles the script.
+  set_source_files_properties(${tamsel_embedded_script} PROPERTIES OBJECT_DEPENDS
+                              "${tamsel_blob_files};${tamsel_default_image}")
+  add_library(tamsel_embedded OBJECT ${tamsel_embedded_source} ${tamsel_embedded_script} ${tamsel_image_kind_source})
+else()
+  add_custom_command(
+    OUTPUT ${tamsel_embedded_source}
+    COMMAND tamsel_embed ${tamsel_embedded_source} ${tamsel_embed_inputs}
+    DEPENDS ${tamsel_embed_depends}
+    COMMENT "Embedding the carried files"
+    VERBATIM)
+  add_library(tamsel_embedded STATIC ${tamsel_embedded_source} ${tamsel_image_kind_source})
+endif()
 target_link_libraries(tamsel_embedded PUBLIC tamsel_files)
 if(TARGET tamsel_qorio_drivers)
   add_dependencies(tamsel_embedded tamsel_qorio_drivers)

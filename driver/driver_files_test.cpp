@@ -11,7 +11,7 @@
 #include <string>
 
 #include "files/built_in_files.h"
-#include "files/scratch_directory.h"
+#include "platform/scratch_directory.h"
 
 namespace tamsel {
 namespace {

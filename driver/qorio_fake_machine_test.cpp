@@ -8,12 +8,12 @@
 #include <cstring>
 #include <string>
 
-#include "files/scratch_directory.h"
 #include "hw/device_table.h"
 #include "hw/hardware_operations.h"
 #include "platform/hardware_platform.h"
 #include "platform/in_process_service_registry.h"
 #include "platform/qorio_requests.h"
+#include "platform/scratch_directory.h"
 #include "run/device_inventory.h"
 
 extern "C" {

@@ -15,6 +15,16 @@ done
 
 sudo=""
 [ "$(id -u)" -ne 0 ] && sudo="sudo"
+# Packages of a foreign architecture (wine32:i386) need it enabled before
+# the package lists are fetched.
+for package in "${missing[@]}"; do
+  arch="${package##*:}"
+  if [ "$arch" != "$package" ] && [ "$arch" != "$(dpkg --print-architecture)" ] &&
+     ! dpkg --print-foreign-architectures | grep -qx "$arch"; then
+    echo "adding architecture $arch"
+    $sudo dpkg --add-architecture "$arch"
+  fi
+done
 echo "installing: ${missing[*]}"
 $sudo apt-get update -qq
 DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null

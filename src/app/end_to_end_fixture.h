@@ -1,7 +1,9 @@
 #pragma once
-// Test support: the end-to-end fixture. A working directory and a simulated
-// machine directory made for each test, the built tamselwin started in them,
-// and readers of the records it leaves.
+// Test support for the end-to-end tests: a working directory and a machine
+// directory, the built tamselwin started on them, and readers of the records
+// it leaves. The expectations built here are the same on Linux and Windows;
+// only the path separator of the file column differs, and it comes from the
+// working directory's own path.
 
 #include <gtest/gtest.h>
 
@@ -13,9 +15,9 @@
 #include <vector>
 
 #include "app/tamselwin_launch.h"
-#include "files/scratch_directory.h"
 #include "image/image_layout.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "run/test_machine_json.h"
 #include "sim/machine_loader.h"
 
@@ -28,7 +30,20 @@ inline std::vector<uint8_t> Bytes(const std::string& text) {
   return {text.begin(), text.end()};
 }
 
-// A working directory and a machine directory.
+// The lines of a standard stream, without their line ends (CR LF on
+// Windows, where the streams are text streams).
+inline std::vector<std::string> Lines(const std::string& text) {
+  std::vector<std::string> lines;
+  std::istringstream stream(text);
+  for (std::string line; std::getline(stream, line);) {
+    if (!line.empty() && line.back() == '\r') {
+      line.pop_back();
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
   void UseDefaultMachine() {

@@ -6,6 +6,7 @@
 
 #include "app/end_to_end_fixture.h"
 #include "files/small_tmpfs.h"
+#include "platform/path_style.h"
 
 namespace tamsel {
 namespace {
@@ -21,7 +22,7 @@ std::vector<ControllerJson> FailingControllers(std::size_t count) {
 }
 
 std::string CannotWriteFail(const std::string& directory) {
-  return "Cannot write \"Fail\" to " + directory + "/result.log: ";
+  return "Cannot write \"Fail\" to " + JoinPath(directory, "result.log") + ": ";
 }
 
 // A stale read-only verdict "Pass" can be neither deleted nor replaced: the
@@ -71,6 +72,11 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
       UseDefaultMachine();
       break;
     case Unwritable::kRemovedMidRun:
+#if defined(_WIN32)
+      // Windows keeps a process's current directory in use: it cannot be
+      // removed under the running program (wine only hides it).
+      GTEST_SKIP() << "the working directory cannot be removed while the program runs in it";
+#endif
       // Two failing boards write more after the first update begins than
       // the watched pipe lets the program run ahead (some 5.7 KB against a
       // page and a piece), so the directory is surely gone before the run
@@ -100,7 +106,7 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 2) << result.err;
   EXPECT_NE(result.err.find(CannotWriteFail(directory)), std::string::npos) << result.err;
-  EXPECT_FALSE(fs::exists(directory + "/result.log"));
+  EXPECT_FALSE(fs::exists(JoinPath(directory, "result.log")));
   if (GetParam() == Unwritable::kRemovedMidRun) {
     EXPECT_TRUE(removed);
     EXPECT_NE(result.out.find("QOR584xFWUpgrade Fail() !"), std::string::npos);

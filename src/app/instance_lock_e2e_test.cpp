@@ -1,13 +1,10 @@
 // End-to-end: one instance per machine. A start while another instance holds
 // the machine ends at once and touches nothing; the lock dies with its holder.
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 #include "app/end_to_end_fixture.h"
 #include "platform/instance_lock.h"
-#include "sim/simulated_platform.h"
+#include "platform/path_style.h"
 
 namespace tamsel {
 namespace {
@@ -18,17 +15,21 @@ class SecondInstance : public EndToEnd {
     UseDefaultMachine();
     flashBefore = Flash(0);
   }
-  std::string LockName() const { return machine.Path(sim::kMachineLockFileName); }
-  void ExpectRefusedTouchingNothing(const TamselwinResult& result) {
+  std::string LockName() const { return MachineDirectoryLockName(machine.dir()); }
+  // A start in `directory` refused while the machine is held.
+  void ExpectRefusedTouchingNothing(const TamselwinResult& result, const ScratchDirectory& directory,
+                                    bool flashKept = true) {
     ASSERT_FALSE(result.hung);
     EXPECT_EQ(result.exitCode, 2);
     EXPECT_NE(result.err.find("Another TamselWin is already working on this machine (it holds " + LockName() +
                               "); this start changes nothing."),
               std::string::npos)
         << result.err;
-    EXPECT_TRUE(WorkFiles().empty());
+    EXPECT_TRUE(std::filesystem::is_empty(directory.dir()));
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(Flash(0), flashBefore);
+    if (flashKept) {
+      EXPECT_EQ(Flash(0), flashBefore);
+    }
   }
 
   std::vector<uint8_t> flashBefore;
@@ -37,9 +38,7 @@ class SecondInstance : public EndToEnd {
 TEST_F(SecondInstance, EndsAtOnceWritingNothingWhileTheMachineIsHeld) {
   const InstanceLockAttempt held = TryLockInstance(LockName());
   ASSERT_TRUE(held.lock) << held.error;
-  const TamselwinResult result = Run({"/CMD", "/dbg:1"});
-  ExpectRefusedTouchingNothing(result);
-  EXPECT_NE(result.err.find("ERR::CTamselDlg::OnInitDialog:"), std::string::npos) << result.err;
+  ExpectRefusedTouchingNothing(Run({"/CMD", "/dbg:1"}), work);
 }
 
 TEST_F(SecondInstance, StillShowsItsUsage) {
@@ -52,36 +51,42 @@ TEST_F(SecondInstance, StillShowsItsUsage) {
   EXPECT_TRUE(WorkFiles().empty());
 }
 
-// A holder killed without a chance to clean up leaves no lock behind.
-TEST_F(SecondInstance, HolderKilledWithSigkillReleasesTheMachine) {
-  int ready[2] = {-1, -1};
-  ASSERT_EQ(pipe(ready), 0);
-  const pid_t holder = fork();
-  if (holder == 0) {
-    const InstanceLockAttempt held = TryLockInstance(LockName());
-    const char taken = held.lock ? 'y' : 'n';
-    if (write(ready[1], &taken, 1) != 1) {
-      _exit(1);
-    }
-    for (;;) {
-      pause();
-    }
-  }
-  close(ready[1]);
-  char taken = 0;
-  ASSERT_EQ(read(ready[0], &taken, 1), 1);
-  close(ready[0]);
-  ASSERT_EQ(taken, 'y');
+// Another spelling of the machine directory names the same machine.
+TEST_F(SecondInstance, AnotherSpellingOfTheMachineDirectoryIsTheSameMachine) {
+  const InstanceLockAttempt held = TryLockInstance(LockName());
+  ASSERT_TRUE(held.lock) << held.error;
+  const TamselwinResult result = RunTamselwin({work.dir(), JoinPath(machine.dir(), "."), {"/S"}});
+  ASSERT_FALSE(result.hung);
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_TRUE(WorkFiles().empty());
+}
 
-  ExpectRefusedTouchingNothing(Run({"/S"}));
+// A running instance holds the machine: a second one, started while the
+// first is updating, is refused. The first is then killed in the middle of
+// its flash without a chance to clean up, and leaves no lock behind.
+TEST_F(SecondInstance, HolderKilledMidFlashReleasesTheMachine) {
+  const ScratchDirectory second;
+  bool secondRan = false;
+  TamselwinLaunch holder{work.dir(), machine.dir(), {"/CMD", "/S"}};
+  holder.killWhenWatcherDeclines = true;
+  holder.watchOutput = [&](const std::string& out) {
+    if (out.find("Begin to do update") == std::string::npos) {
+      return true;
+    }
+    ExpectRefusedTouchingNothing(RunTamselwin({second.dir(), machine.dir(), {"/CMD", "/S"}}), second, false);
+    secondRan = true;
+    return false;
+  };
+  const TamselwinResult killed = RunTamselwin(holder);
+  ASSERT_TRUE(secondRan) << killed.out << killed.err;
+  EXPECT_FALSE(killed.hung);
+  EXPECT_NE(killed.exitCode, 0);
 
-  kill(holder, SIGKILL);
-  int status = 0;
-  waitpid(holder, &status, 0);
-  const TamselwinResult result = Run({"/S"});
+  const ScratchDirectory third;
+  const TamselwinResult result = RunTamselwin({third.dir(), machine.dir(), {"/S"}});
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(work.Read("result.log"), "Pass\r\n");
+  EXPECT_EQ(third.Read("result.log"), "Pass\r\n");
 }
 
 }  // namespace

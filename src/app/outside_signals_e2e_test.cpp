@@ -23,7 +23,7 @@ TEST_P(ClosedStandardOutput, RunFlashesEveryChipAndLeavesItsRecords) {
 
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_LE(result.out.size(), readLimit + tamselwin_launch::kReadPieceBytes);
+  EXPECT_LE(result.out.size(), readLimit + kReadPieceBytes);
   ExpectUpdatedKeepingTables(before0, Flash(0));
   ExpectUpdatedKeepingTables(before1, Flash(1));
   EXPECT_EQ(work.Read("result.log"), "Pass\r\n");

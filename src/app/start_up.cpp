@@ -1,6 +1,5 @@
 #include "app/start_up.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <system_error>
 
@@ -11,6 +10,7 @@
 #include "files/history_log.h"
 #include "files/result_files.h"
 #include "hw/hardware_operations.h"
+#include "platform/console.h"
 #include "platform/failure_report.h"
 #include "platform/hardware_platform.h"
 #include "platform/instance_lock.h"
@@ -99,9 +99,9 @@ bool ReadEarlyOptions(const std::vector<std::string>& arguments, ProductionState
   }
   if (HasOption(g_strInitCmd, "/CMD")) {
     state.options.m_bCmdMode = true;
-    // The process's own standard streams serve as the console; unbuffered so
-    // progress and history interleave with the messages on standard error.
-    std::setvbuf(stdout, nullptr, _IONBF, 0);
+    if (OpenCommandConsole()) {
+      vWriteHistory("==== Console initialized successfully! ==== \n");
+    }
     vWriteHistory("g_strInitCmd=[%s]\n", g_strInitCmd.c_str());
     RemoveOption(g_strInitCmd, "/CMD", true);
   }

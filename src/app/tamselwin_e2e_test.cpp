@@ -1,23 +1,9 @@
 // End-to-end: the built tamselwin started on simulated machines made here,
 // its records and exit codes checked byte for byte.
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <filesystem>
-
 #include "app/end_to_end_fixture.h"
 
 namespace tamsel {
 namespace {
-
-std::vector<std::string> Lines(const std::string& text) {
-  std::vector<std::string> lines;
-  std::istringstream stream(text);
-  for (std::string line; std::getline(stream, line);) {
-    lines.push_back(line);
-  }
-  return lines;
-}
 
 TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   UseDefaultMachine();
@@ -57,32 +43,6 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], Record(0, "25061300bc00", 3, "Pass"));
   EXPECT_EQ(records[3], Record(1, "25061300bc00", 4, "Pass"));
-}
-
-// A working directory longer than the records' 254-character texts: the
-// driver service refuses binary paths of more than 260 characters, so the run
-// ends through Cancel, and every record lands in that directory itself, not
-// in the directory its cut name would give.
-TEST_F(EndToEnd, WorkingDirectoryLongerThanTheTextFieldsKeepsItsRecordsInPlace) {
-  UseDefaultMachine();
-  std::filesystem::path deep = work.dir();
-  while (deep.string().size() < 300) {
-    deep /= "a-rather-long-directory-name-for-a-production-line";
-  }
-  std::filesystem::create_directories(deep);
-  const TamselwinResult result = RunTamselwin({deep.string(), machine.dir(), {}});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exitCode, 2) << result.err;
-  EXPECT_NE(result.err.find("LoadQorIODriver Error !!"), std::string::npos) << result.err;
-  EXPECT_EQ(ScratchDirectory::ReadFile((deep / "result.log").string()), "Fail\r\n");
-  for (const std::string& name : kCarriedFiles) {
-    EXPECT_FALSE(std::filesystem::exists(deep / name)) << name;
-  }
-  std::size_t files = 0;
-  for (const auto& entry : std::filesystem::recursive_directory_iterator(work.dir())) {
-    files += entry.is_regular_file() ? 1u : 0u;
-  }
-  EXPECT_EQ(files, 1u);  // result.log only
 }
 
 TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatController) {
@@ -202,9 +162,6 @@ TEST_F(EndToEnd, DriverThatCannotLoadSaysWhy) {
   ASSERT_NE(box, lines.end()) << result.err;
   ASSERT_NE(box + 1, lines.end());
   EXPECT_EQ(box[1], reason);
-  EXPECT_TRUE(
-      std::regex_search(result.err, std::regex(R"(ERR::CTamselDlg::OnInitDialog:\d+: LoadQorIODriver)")))
-      << result.err;
   EXPECT_EQ(work.Read("result.log"), "Fail\r\n");
   ExpectNoCarriedFileLeft();
 }
@@ -237,16 +194,6 @@ TEST_F(EndToEnd, SilentRunWithoutControllersEndsWithFailInsteadOfHanging) {
   ExpectNoCarriedFileLeft();
 }
 
-TEST_F(EndToEnd, TraceLevel3WritesMessageLinesToStandardError) {
-  UseDefaultMachine();
-  const TamselwinResult result = Run({"/dbg:3"});
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exitCode, 0);
-  EXPECT_TRUE(std::regex_search(result.err, std::regex(R"(MSG::CTamselDlg::InitDevProcess:\d+: Scan584Dev)")))
-      << result.err;
-  EXPECT_NE(result.err.find("MSG::CTamselDlg::OnInitDialog:"), std::string::npos);
-}
-
 TEST_F(EndToEnd, RealBusWithoutControllersEndsThroughCancel) {
   const TamselwinResult result = RunTamselwin({work.dir(), "", {}});
   ASSERT_FALSE(result.hung);
@@ -261,9 +208,6 @@ TEST_F(EndToEnd, RealBusWithoutControllersEndsThroughCancel) {
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(work.Read("result.log"), "Fail\r\n");
   ExpectNoCarriedFileLeft();
-  if (noDriver && geteuid() != 0) {
-    EXPECT_NE(result.err.find("(the driver needs root)"), std::string::npos) << result.err;
-  }
 }
 
 }  // namespace

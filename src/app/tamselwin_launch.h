@@ -1,23 +1,14 @@
 #pragma once
-// Test support: starts the built tamselwin in a working directory, on a
-// simulated machine directory (or on the real bus), and collects its exit
-// code, standard output and standard error. A run that does not end within
-// the time limit is killed and reported as hung.
+// Test support: starts the built tamselwin (TamselWin.exe on Windows) in a
+// working directory, on a simulated machine directory (or on the real bus),
+// and collects its exit code, standard output and standard error. A run that
+// does not end within the time limit is killed and reported as hung. The
+// program is the one built beside the test program that starts it.
 
-#include <fcntl.h>
-#include <poll.h>
-#include <signal.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <chrono>
-#include <cstdlib>
-#include <fstream>
 #include <functional>
-#include <iterator>
-#include <optional>
 #include <string>
-#include <thread>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace tamsel {
@@ -44,191 +35,47 @@ struct TamselwinLaunch {
   // pipe (one page) that the launcher reads in small pieces, so the program
   // can run ahead of what the watcher has seen by little more than a page.
   OutputWatcher watchOutput = nullptr;
+  // With a watcher: when it returns false the program is killed at once (as
+  // a crash or the task manager ends it) instead of losing its output.
+  bool killWhenWatcherDeclines = false;
+  // Further environment variables of the run (name, value).
+  std::vector<std::pair<std::string, std::string>> environment = {};
 };
 
-namespace tamselwin_launch {
-
+// The size of the watched output's pipe and of the pieces read from it.
 inline constexpr int kPipePageBytes = 4096;
 inline constexpr std::size_t kReadPieceBytes = 256;
 
-inline std::string ReadAll(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-// In the child: working directory, environment, redirected streams, exec.
-// `out` is the descriptor standard output goes to; `closeInChild` is the
-// pipe's reading end, which the program must not hold.
-[[noreturn]] inline void StartChild(const TamselwinLaunch& launch, int out, int closeInChild,
-                                    const std::string& errPath, const std::string& binary) {
-  if (chdir(launch.workDirectory.c_str()) != 0) {
-    _exit(127);
-  }
-  // No display: the headless view, whatever the test environment offers.
-  unsetenv("DISPLAY");
-  unsetenv("WAYLAND_DISPLAY");
-  if (launch.machineDirectory.empty()) {
-    unsetenv("TAMSEL_SIM");
-  } else {
-    setenv("TAMSEL_SIM", launch.machineDirectory.c_str(), 1);
-  }
-  // The program must meet the signals as a shell would hand them over.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGHUP, SIG_DFL);
-  const int err = open(errPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
-  const int in = open("/dev/null", O_RDONLY);
-  if (out < 0 || err < 0 || in < 0) {
-    _exit(127);
-  }
-  if (closeInChild >= 0) {
-    close(closeInChild);
-  }
-  dup2(in, 0);
-  dup2(out, 1);
-  dup2(err, 2);
-  std::vector<char*> argv;
-  argv.push_back(const_cast<char*>(binary.c_str()));
-  for (const std::string& argument : launch.arguments) {
-    argv.push_back(const_cast<char*>(argument.c_str()));
-  }
-  argv.push_back(nullptr);
-  execv(binary.c_str(), argv.data());
-  _exit(127);
-}
-
-// Standard output as a pipe the launcher watches.
-class WatchedOutput {
+// The output read so far from a watched pipe, offered to the watcher until
+// it declines once.
+class WatchedText {
  public:
-  explicit WatchedOutput(OutputWatcher watcher) : watcher_(std::move(watcher)) {
-    int ends[2] = {-1, -1};
-    if (pipe2(ends, O_CLOEXEC) == 0) {
-      readEnd_ = ends[0];
-      writeEnd_ = ends[1];
-      fcntl(writeEnd_, F_SETPIPE_SZ, kPipePageBytes);
-      fcntl(readEnd_, F_SETFL, O_NONBLOCK);
-    }
-  }
-  ~WatchedOutput() {
-    CloseReadEnd();
-    CloseWriteEnd();
-  }
-  WatchedOutput(const WatchedOutput&) = delete;
-  WatchedOutput& operator=(const WatchedOutput&) = delete;
+  explicit WatchedText(OutputWatcher watcher) : watcher_(std::move(watcher)) {}
 
-  int writeEnd() const { return writeEnd_; }
-  int readEnd() const { return readEnd_; }
   const std::string& text() const { return text_; }
+  bool declined() const { return declined_; }
 
-  // In the parent once the child runs: only the child may write.
-  void Started() {
-    CloseWriteEnd();
-    Offer();
-  }
-
-  // Reads what has come within the wait and offers it to the watcher.
-  // False when nothing came (or the reading end is closed).
-  bool Pump(int waitMs) {
-    if (readEnd_ < 0) {
-      poll(nullptr, 0, waitMs);
-      return false;
-    }
-    pollfd ready{readEnd_, POLLIN, 0};
-    if (poll(&ready, 1, waitMs) <= 0) {
-      return false;
-    }
-    char piece[kReadPieceBytes];
-    const ssize_t got = read(readEnd_, piece, sizeof piece);
-    if (got > 0) {
-      text_.append(piece, static_cast<std::size_t>(got));
-      Offer();
-      return true;
-    }
-    if (got == 0) {
-      CloseReadEnd();
-    }
-    return got == 0;
+  // Adds a piece read and offers the whole text; false once declined.
+  bool Offer(std::string_view piece = {}) {
+    text_.append(piece);
+    declined_ = declined_ || !watcher_(text_);
+    return !declined_;
   }
 
  private:
-  void Offer() {
-    if (readEnd_ >= 0 && !watcher_(text_)) {
-      CloseReadEnd();
-    }
-  }
-  void CloseReadEnd() {
-    if (readEnd_ >= 0) {
-      close(readEnd_);
-      readEnd_ = -1;
-    }
-  }
-  void CloseWriteEnd() {
-    if (writeEnd_ >= 0) {
-      close(writeEnd_);
-      writeEnd_ = -1;
-    }
-  }
-
   OutputWatcher watcher_;
-  int readEnd_ = -1;
-  int writeEnd_ = -1;
   std::string text_;
+  bool declined_ = false;
 };
 
-}  // namespace tamselwin_launch
+// Starts `program` as the launch says and waits for it.
+TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch& launch);
 
-// Needs TAMSEL_BINARY_DIR, the build directory holding tamselwin.
+// The path of the tamselwin program in the test program's own directory.
+std::string TamselwinBesideThisProgram();
+
 inline TamselwinResult RunTamselwin(const TamselwinLaunch& launch) {
-  const std::string binary = std::string(TAMSEL_BINARY_DIR) + "/tamselwin";
-  char outTemplate[] = "/tmp/tamselwin-out-XXXXXX";
-  char errTemplate[] = "/tmp/tamselwin-err-XXXXXX";
-  const int outFile = mkostemp(outTemplate, O_CLOEXEC);
-  const int errFile = mkstemp(errTemplate);
-  close(errFile);
-  std::optional<tamselwin_launch::WatchedOutput> watched;
-  if (launch.watchOutput) {
-    watched.emplace(launch.watchOutput);
-  }
-
-  TamselwinResult result;
-  const pid_t child = fork();
-  if (child == 0) {
-    tamselwin_launch::StartChild(launch, watched ? watched->writeEnd() : outFile,
-                                 watched ? watched->readEnd() : -1, errTemplate, binary);
-  }
-  close(outFile);
-  if (watched) {
-    watched->Started();
-  }
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(launch.timeLimitSeconds);
-  int status = 0;
-  while (waitpid(child, &status, WNOHANG) == 0) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      kill(child, SIGKILL);
-      waitpid(child, &status, 0);
-      result.hung = true;
-      break;
-    }
-    if (watched) {
-      watched->Pump(5);
-    } else {
-      std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    }
-  }
-  if (!result.hung && WIFEXITED(status)) {
-    result.exitCode = WEXITSTATUS(status);
-  }
-  if (watched) {
-    // The program has ended: read to the end of what it wrote.
-    while (watched->Pump(100)) {
-    }
-    result.out = watched->text();
-  } else {
-    result.out = tamselwin_launch::ReadAll(outTemplate);
-  }
-  result.err = tamselwin_launch::ReadAll(errTemplate);
-  unlink(outTemplate);
-  unlink(errTemplate);
-  return result;
+  return LaunchProgram(TamselwinBesideThisProgram(), launch);
 }
 
 }  // namespace tamsel

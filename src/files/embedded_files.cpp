@@ -1,11 +1,11 @@
 #include "files/embedded_files.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <string_view>
 
 #include "files/file_access.h"
-#include "platform/failure_report.h"
+#include "platform/hidden_mark.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -36,13 +36,10 @@ std::string ErrorReason(int error) {
   return SystemErrorText(error).substr(0, kMaxReasonLength);
 }
 
-// The hidden mark does not exist on this platform; the file only has to be
-// there for its attributes to be read.
-bool MarkHidden(const std::string& path) {
-  return PathExists(path);
-}
-
 // Writes the bytes as the file; a failure is traced under the routine's name.
+// The create is a plain one: like Windows' own, the replace refuses a file
+// that still carries the hidden mark (left by a start that ended early), so
+// such a file stays as it is until a normal exit deletes it.
 bool WriteBlockFile(const char* routine, std::span<const uint8_t> bytes, const std::string& path) {
   int error = 0;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
@@ -80,7 +77,7 @@ int ExtractAndWriteResource(EmbeddedTable table, uint16_t id, const std::string&
   const EmbeddedBlock* block = FindEmbeddedBlock(table, id);
   if (block == nullptr) {
     TRACE_ERR(kRoutine, "FindResource(%u) failed. Error: %lu", static_cast<unsigned>(id),
-              static_cast<unsigned long>(ENOENT));
+              static_cast<unsigned long>(kSystemErrorNotFound));
     return 0;
   }
   if (block->bytes.data() == nullptr || block->bytes.empty()) {
@@ -104,7 +101,7 @@ bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, st
   }
   const EmbeddedBlock* nameBlock = FindEmbeddedBlock(table, kBlockFirmwareName);
   if (nameBlock == nullptr) {
-    TRACE_ERR(kRoutine, "FindResource fail: %d", ENOENT);
+    TRACE_ERR(kRoutine, "FindResource fail: %d", static_cast<int>(kSystemErrorNotFound));
     return false;
   }
   m_strFWBinFile = FirmwareNameFromBlock(nameBlock->bytes);
@@ -112,7 +109,7 @@ bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, st
             std::string(BlockText(nameBlock->bytes)).c_str(), static_cast<int>(nameBlock->bytes.size()));
   const EmbeddedBlock* image = FindEmbeddedBlock(table, kBlockFirmwareImage);
   if (image == nullptr) {
-    TRACE_ERR(kRoutine, "FindResource fail: %d", ENOENT);
+    TRACE_ERR(kRoutine, "FindResource fail: %d", static_cast<int>(kSystemErrorNotFound));
     return false;
   }
   const std::string imagePath = JoinPath(directory, m_strFWBinFile);
@@ -136,7 +133,7 @@ bool vRemoveExtractedFiles(EmbeddedTable table, const std::string& directory) {
   }
   const EmbeddedBlock* nameBlock = FindEmbeddedBlock(table, kBlockFirmwareName);
   if (nameBlock == nullptr) {
-    TRACE_ERR(kRoutine, "FindResource fail: %d", ENOENT);
+    TRACE_ERR(kRoutine, "FindResource fail: %d", static_cast<int>(kSystemErrorNotFound));
     return false;
   }
   const std::string strLine = FirmwareNameFromBlock(nameBlock->bytes);

@@ -7,9 +7,10 @@
 #include <vector>
 
 #include "files/built_in_files.h"
-#include "files/scratch_directory.h"
 #include "files/small_tmpfs.h"
 #include "image/image_verify.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
@@ -120,8 +121,8 @@ TEST_F(EmbeddedFilesTest, EmptyBlockAndUnwritableTargetAreTraced) {
 
   fs::create_directory(dir.Path("QorIo64.sys"));
   EXPECT_EQ(ExtractAndWriteResource(Table(), kBlockDriver64, dir.dir(), "QorIo64.sys"), 0);
-  EXPECT_TRUE(
-      trace.Contains("Failed to write file: " + dir.Path("QorIo64.sys") + ". Reason: Is a directory"));
+  EXPECT_TRUE(trace.Contains("Failed to write file: " + dir.Path("QorIo64.sys") +
+                             ". Reason: " + SystemErrorText(kSystemErrorIsDirectory)));
   EXPECT_EQ(ExtractAndWriteResource(Table(), kBlockDriver64, dir.Path("missing"), "QorIo64.sys"), 0);
 }
 

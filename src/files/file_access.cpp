@@ -1,11 +1,12 @@
 #include "files/file_access.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
 
 #include "platform/regular_file.h"
+#include "platform/same_file.h"
+#include "platform/system_error.h"
 
 namespace tamsel {
 
@@ -25,7 +26,7 @@ bool CarriesReadOnlyMark(const std::string& path) {
 // Opens a file to write, refusing one with the read-only mark first.
 RegularFile OpenToWrite(const std::string& path, RegularFileMode mode, int& error) {
   if (CarriesReadOnlyMark(path)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return RegularFile();
   }
   return RegularFile::Open(path, mode, error);
@@ -52,18 +53,6 @@ void RollBackOwnBytes(RegularFile& file, const RegularFile::Written& written) {
 }
 
 }  // namespace
-
-std::string JoinPath(std::string_view directory, std::string_view name) {
-  if (directory.empty()) {
-    return std::string(name);
-  }
-  std::string path(directory);
-  if (path.back() != '/') {
-    path += '/';
-  }
-  path += name;
-  return path;
-}
 
 bool PathExists(const std::string& path) {
   std::error_code code;
@@ -94,16 +83,20 @@ bool DeleteFileIfPresent(const std::string& path, int& error) {
     return true;
   }
   if (fs::is_directory(status)) {
-    error = EISDIR;
+    error = static_cast<int>(kSystemErrorIsDirectory);
     return false;
   }
   if (CarriesReadOnlyMark(path)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
-  fs::remove(fs::path(path), code);
-  error = code.value();
-  return !code;
+  SetLastSystemError(0);
+  if (!fs::remove(fs::path(path), code) && code) {
+    const uint32_t lastError = LastSystemError();
+    error = lastError != 0 ? static_cast<int>(lastError) : code.value();
+    return false;
+  }
+  return true;
 }
 
 bool DeleteFileIfPresent(const std::string& path) {
@@ -185,7 +178,7 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& er
 bool CopyWholeFile(const std::string& source, const std::string& target, int& error) {
   error = 0;
   if (PathExists(target) && !IsReadWriteFile(target)) {
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
     return false;
   }
   std::vector<uint8_t> bytes;
@@ -197,16 +190,7 @@ bool CopyWholeFile(const std::string& source, const std::string& target, int& er
 }
 
 bool NamesSameFile(const std::string& first, const std::string& second) {
-  std::error_code code;
-  if (fs::equivalent(fs::path(first), fs::path(second), code) && !code) {
-    return true;  // both exist and are one file, however they are spelled or linked
-  }
-  std::error_code firstCode;
-  std::error_code secondCode;
-  const fs::path firstResolved = fs::weakly_canonical(fs::absolute(fs::path(first), firstCode), firstCode);
-  const fs::path secondResolved =
-      fs::weakly_canonical(fs::absolute(fs::path(second), secondCode), secondCode);
-  return !firstCode && !secondCode && firstResolved == secondResolved;
+  return PathsNameOneFile(first, second);
 }
 
 }  // namespace tamsel

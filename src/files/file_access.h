@@ -1,7 +1,7 @@
 #pragma once
 // Small file helpers shared by the settings, log and record writers. Every
-// helper reports failure by its result and leaves the system's error code in
-// `error` (0 on success), so callers can trace the cause.
+// helper reports failure by its result and leaves the system's last error
+// code in `error` (0 on success), so callers can trace the cause.
 //
 // The files are the program's own: they are created, replaced, appended and
 // read only as regular files, never through a final symbolic link and never
@@ -13,10 +13,9 @@
 #include <string_view>
 #include <vector>
 
-namespace tamsel {
+#include "platform/path_style.h"
 
-// Joins a directory and a name with "/"; an empty directory leaves the name alone.
-std::string JoinPath(std::string_view directory, std::string_view name);
+namespace tamsel {
 
 // True when something (file or directory) is at the path.
 bool PathExists(const std::string& path);
@@ -47,7 +46,7 @@ bool CreateFileIfAbsent(const std::string& path, int& error);
 // when given, tells whether the file could be opened at all.
 bool WriteWholeFile(const std::string& path, std::string_view bytes, int& error, bool* opened = nullptr);
 
-// Creates a new file holding the bytes; fails (EEXIST) when anything at all
+// Creates a new file holding the bytes; fails when anything at all
 // is at the path, so an existing file is never emptied. A failed write removes
 // the partial file.
 bool WriteNewFile(const std::string& path, std::string_view bytes, int& error, bool* opened = nullptr);
@@ -67,9 +66,9 @@ bool ReadWholeFile(const std::string& path, std::vector<uint8_t>& bytes, int& er
 bool CopyWholeFile(const std::string& source, const std::string& target, int& error);
 
 // True when both paths name one file: the same existing file (through links,
-// hard links or any spelling), or the same place once "." and ".." and links
-// of the existing part are resolved. Relative paths are taken from the
-// current directory.
+// hard links or any spelling), or the same place once resolved the
+// platform's way (see platform/same_file.h). Relative paths are taken from
+// the current directory.
 bool NamesSameFile(const std::string& first, const std::string& second);
 
 }  // namespace tamsel

@@ -10,8 +10,10 @@
 #include <thread>
 #include <vector>
 
-#include "files/scratch_directory.h"
 #include "files/small_tmpfs.h"
+#include "platform/non_regular_entries.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 
 namespace tamsel {
 namespace {
@@ -121,7 +123,7 @@ TEST(AppendToFile, FailedAppendLeavesTheEarlierLinesExactly) {
   ASSERT_TRUE(AppendToFile(path, "earlier line\r\n", error, AppendTarget::kCreateWhenAbsent));
   disk.Fill();
   EXPECT_FALSE(AppendToFile(path, std::string(20000, 'x'), error));
-  EXPECT_EQ(error, ENOSPC);
+  EXPECT_EQ(error, static_cast<int>(kSystemErrorDiskFull));
   EXPECT_EQ(ScratchDirectory::ReadFile(path), "earlier line\r\n");
 }
 
@@ -129,15 +131,16 @@ TEST(AppendToFile, ExistingFileOnlyUnlessAskedToCreate) {
   ScratchDirectory dir;
   int error = 0;
   EXPECT_FALSE(AppendToFile(dir.Path("absent"), "x", error));
-  EXPECT_EQ(error, ENOENT);
+  EXPECT_EQ(error, static_cast<int>(kSystemErrorNotFound));
   EXPECT_FALSE(fs::exists(dir.Path("absent")));
   EXPECT_TRUE(AppendToFile(dir.Path("absent"), "x", error, AppendTarget::kCreateWhenAbsent));
   EXPECT_EQ(dir.Read("absent"), "x");
 }
 
 // Each writer against what is not a regular file of the program's own: it
-// fails and leaves the link's target, the FIFO and the directory as they were.
-TEST(FileWriters, RefuseLinksFifosAndDirectories) {
+// fails and leaves the link's target, the FIFO, pipe or device and the
+// directory as they were.
+TEST(FileWriters, RefuseLinksFifosPipesDevicesAndDirectories) {
   using Writer = bool (*)(const std::string&, int&);
   const struct {
     const char* name;
@@ -155,19 +158,25 @@ TEST(FileWriters, RefuseLinksFifosAndDirectories) {
   ScratchDirectory dir;
   ScratchDirectory elsewhere;
   elsewhere.Write("target", "precious");
-  fs::create_symlink(elsewhere.Path("target"), dir.Path("link"));
-  fs::create_symlink(elsewhere.Path("nothing"), dir.Path("dangling"));
+  std::vector<std::string> refused = {dir.Path("folder")};
+  if (MakeSymlink(elsewhere.Path("target"), dir.Path("link")) &&
+      MakeSymlink(elsewhere.Path("nothing"), dir.Path("dangling"))) {
+    refused.push_back(dir.Path("link"));
+    refused.push_back(dir.Path("dangling"));
+  }
   fs::create_directory(dir.Path("folder"));
-  ASSERT_EQ(mkfifo(dir.Path("fifo").c_str(), 0600), 0);
+  const NonRegularEntries entries(dir);
+  ASSERT_FALSE(entries.paths().empty());
+  refused.insert(refused.end(), entries.paths().begin(), entries.paths().end());
   for (const auto& writer : writers) {
-    for (const char* name : {"link", "dangling", "folder", "fifo"}) {
+    for (const std::string& path : refused) {
       int error = 0;
-      EXPECT_FALSE(writer.write(dir.Path(name), error)) << writer.name << " " << name;
-      EXPECT_NE(error, 0) << writer.name << " " << name;
+      EXPECT_FALSE(writer.write(path, error)) << writer.name << " " << path;
+      EXPECT_NE(error, 0) << writer.name << " " << path;
     }
     EXPECT_EQ(elsewhere.Read("target"), "precious") << writer.name;
     EXPECT_FALSE(fs::exists(elsewhere.Path("nothing"))) << writer.name;
-    EXPECT_TRUE(fs::is_fifo(dir.Path("fifo"))) << writer.name;
+    EXPECT_TRUE(entries.Unchanged()) << writer.name;
     EXPECT_TRUE(fs::is_directory(dir.Path("folder"))) << writer.name;
   }
 }
@@ -175,11 +184,13 @@ TEST(FileWriters, RefuseLinksFifosAndDirectories) {
 TEST(ReadWholeFile, RefusesALinkOfItsOwnName) {
   ScratchDirectory dir;
   dir.Write("target", "settings elsewhere");
-  fs::create_symlink(dir.Path("target"), dir.Path("584upd.ini"));
+  if (!MakeSymlink(dir.Path("target"), dir.Path("584upd.ini"))) {
+    GTEST_SKIP() << "no link can be made here";
+  }
   std::vector<uint8_t> bytes;
   int error = 0;
   EXPECT_FALSE(ReadWholeFile(dir.Path("584upd.ini"), bytes, error));
-  EXPECT_EQ(error, ELOOP);
+  EXPECT_EQ(error, static_cast<int>(kSystemErrorLink));
   EXPECT_TRUE(bytes.empty());
 }
 
@@ -189,7 +200,7 @@ TEST(WriteNewFile, NeverEmptiesAnExistingFile) {
   int error = 0;
   bool opened = true;
   EXPECT_FALSE(WriteNewFile(dir.Path("day.log"), "header\r\n", error, &opened));
-  EXPECT_EQ(error, EEXIST);
+  EXPECT_EQ(error, static_cast<int>(kSystemErrorExists));
   EXPECT_FALSE(opened);
   EXPECT_EQ(dir.Read("day.log"), "earlier lines\r\n");
   EXPECT_TRUE(WriteNewFile(dir.Path("new.log"), "header\r\n", error));
@@ -200,25 +211,31 @@ TEST(NamesSameFile, SeesThroughSpellingsAndLinks) {
   ScratchDirectory dir;
   dir.Write("20261210.log", "day");
   fs::create_directory(dir.Path("sub"));
-  fs::create_symlink(dir.Path("20261210.log"), dir.Path("linked.csv"));
   fs::create_hard_link(dir.Path("20261210.log"), dir.Path("hard.csv"));
   const std::string day = dir.Path("20261210.log");
-  const struct {
+  struct Case {
     std::string first;
     std::string second;
     bool same;
-  } cases[] = {
+  };
+  std::vector<Case> cases = {
       {day, day, true},
       {dir.dir() + "/./20261210.log", day, true},
       {dir.dir() + "//sub/../20261210.log", day, true},
-      {dir.Path("linked.csv"), day, true},
       {dir.Path("hard.csv"), day, true},
       {dir.dir() + "/sub/../result.log", dir.Path("result.log"), true},  // neither exists yet
       {dir.Path("SampleLog.csv"), day, false},
       {dir.Path("sub/20261210.log"), day, false},
       {dir.Path("result.log"), dir.Path("history.log"), false},
   };
-  for (const auto& c : cases) {
+  if (MakeSymlink(day, dir.Path("linked.csv"))) {
+    cases.push_back({dir.Path("linked.csv"), day, true});
+  }
+  // Where the file system ignores case, another case names the same file.
+  const bool caseBlind = fs::exists(dir.Path("HARD.CSV"));
+  cases.push_back({dir.Path("HARD.CSV"), day, caseBlind});
+  cases.push_back({dir.Path("SUB/../RESULT.LOG"), dir.Path("result.log"), caseBlind});
+  for (const Case& c : cases) {
     EXPECT_EQ(NamesSameFile(c.first, c.second), c.same) << c.first << " ~ " << c.second;
   }
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "platform/local_clock.h"
+#include "platform/printf_format.h"
 
 namespace tamsel {
 
@@ -39,7 +40,7 @@ HistoryWriter& History();
 // Appends "stamp message" to history.log (a line end added when the message
 // has none; message cut to 1023 characters) and echoes "stamp message\n".
 // A history file that cannot be opened loses the entry silently.
-void vWriteHistory(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void vWriteHistory(const char* format, ...) TAMSEL_PRINTF_FORMAT(1, 2);
 
 // "2026-12-10 09:05:07".
 std::string FormatHistoryStamp(const LocalDateTime& when);

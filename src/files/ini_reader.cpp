@@ -10,6 +10,7 @@
 #include "files/ini_key_table.h"
 #include "files/ini_settings.h"
 #include "platform/regular_file.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -158,7 +159,7 @@ uint8_t ParseIniNumber(std::string_view value) {
 bool LoadINIFile(const std::string& strINIFilePath, IniSettings& ini, VersionRestriction& restriction) {
   ini = IniSettings{};
   if (!PathExists(strINIFilePath)) {
-    TraceUnreadable(strINIFilePath, ENOENT);
+    TraceUnreadable(strINIFilePath, static_cast<int>(kSystemErrorNotFound));
     return false;
   }
   int openError = 0;
@@ -184,7 +185,7 @@ bool LoadINIFile(const std::string& strINIFilePath, IniSettings& ini, VersionRes
   const unsigned ucTotalINICountLine = splitter.lineCount();
   if (ucTotalINICountLine > kMaxIniLines) {
     TRACE_MSG(kRoutine, "LoadINIFile: strINIFilePath : %s ucTotalINICountLine : %u , dwErrorCode %d",
-              strINIFilePath.c_str(), ucTotalINICountLine, errno);
+              strINIFilePath.c_str(), ucTotalINICountLine, static_cast<int>(LastSystemError()));
     return false;
   }
   return splitter.allRecognised();

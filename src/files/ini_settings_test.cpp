@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_directory.h"
 #include "files/small_tmpfs.h"
+#include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {

@@ -1,7 +1,6 @@
 #include "files/production_log.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <span>
 
@@ -9,6 +8,7 @@
 #include "files/history_log.h"
 #include "files/result_files.h"
 #include "image/version_text.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -39,10 +39,6 @@ std::string_view WordFor(std::span<const StatusWord> words, uint32_t status) {
   const auto match =
       std::find_if(words.begin(), words.end(), [status](const StatusWord& w) { return w.status == status; });
   return match == words.end() ? kFail : match->word;
-}
-
-std::string ResolveAgainst(const std::string& directory, const std::string& path) {
-  return (!path.empty() && path.front() == '/') ? path : JoinPath(directory, path);
 }
 
 // The first four characters of the option ROM text; blanks stand in for
@@ -106,10 +102,10 @@ bool vCheckFilePathExists(const std::string& path, uint8_t showMessage, Operator
   int error = 0;
   if (!PathExists(path)) {
     failure = "Not Exist";
-    error = ENOENT;
+    error = static_cast<int>(kSystemErrorNotFound);
   } else if (!IsReadWriteFile(path)) {
     failure = "Not Read/Write";
-    error = EACCES;
+    error = static_cast<int>(kSystemErrorAccessDenied);
   } else {
     return true;
   }
@@ -129,8 +125,8 @@ bool bSaveLogCreateHead(const std::string& strLogFilePath) {
   }
   if (opened) {
     TRACE_MSG(kRoutine, "Exception writing log header: %s", strLogFilePath.c_str());
-  } else if (error != EEXIST) {
-    // EEXIST: another instance made the day's file (with its header) first.
+  } else if (error != static_cast<int>(kSystemErrorExists)) {
+    // The file exists: another instance made the day's file (with its header) first.
     TRACE_MSG(kRoutine, "Create log header failed: %s (err=%d)", strLogFilePath.c_str(), error);
   }
   return false;
@@ -162,7 +158,7 @@ bool AppendRecords(const std::string& strLogFilePath, const std::string& text) {
   if (!usable && !leftAlone) {
     bSaveLogCreateHead(strLogFilePath);
   }
-  int error = EACCES;
+  int error = static_cast<int>(kSystemErrorAccessDenied);
   if (!leftAlone && AppendToFile(strLogFilePath, text, error)) {
     return true;
   }
@@ -196,8 +192,8 @@ bool bSaveLog(const ProductionLogSetting& setting) {
   if (setting.ini.savelog_enable == 0 || savePath.empty()) {
     return true;
   }
-  const std::string strSaveLogPath = ResolveAgainst(setting.m_szStartDir, savePath);
-  int error = EINVAL;
+  const std::string strSaveLogPath = ResolvePath(setting.m_szStartDir, savePath);
+  int error = static_cast<int>(kSystemErrorInvalid);
   if (!CopyTargetIsARecord(setting, strLogFilePath, strSaveLogPath) &&
       RefreshCopy(strLogFilePath, strSaveLogPath, error)) {
     return true;

@@ -5,8 +5,9 @@
 #include <filesystem>
 #include <string>
 
-#include "files/scratch_directory.h"
 #include "files/small_tmpfs.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
@@ -102,8 +103,8 @@ TEST_F(ProductionLogTest, ReadOnlyCopyIsNeitherDeletedNorReplaced) {
   EXPECT_FALSE(Save());
   EXPECT_EQ(dir.Read("SampleLog.csv"), "kept");
   EXPECT_TRUE(trace.Contains("CTamselDlg::bSaveLog:"));
-  EXPECT_TRUE(
-      trace.Contains("CopyFile Fail! strSaveLogPath " + dir.Path("SampleLog.csv") + ", dwErrorCode 13"));
+  EXPECT_TRUE(trace.Contains("CopyFile Fail! strSaveLogPath " + dir.Path("SampleLog.csv") + ", dwErrorCode " +
+                             std::to_string(kSystemErrorAccessDenied)));
   EXPECT_TRUE(
       trace.Contains("vCheckFilePathExists: Not Read/Write , strFilePath : " + dir.Path("SampleLog.csv")));
   EXPECT_EQ(dir.Read("20261210.log"), std::string(kProductionLogHeader) + kTwoLines);  // the lines are in
@@ -117,13 +118,18 @@ TEST_F(ProductionLogTest, DayFileThatCannotBeReadOrWrittenIsLeftAlone) {
     startDir = day.dir();
     day.Write("20261210.log", "earlier lines\r\n");
     fs::permissions(day.Path("20261210.log"), mode);
+    const fs::perms readable = fs::status(day.Path("20261210.log")).permissions() & fs::perms::owner_read;
+    if (readable != (mode & fs::perms::owner_read)) {
+      continue;  // Windows has only the read-only mark: no file there that cannot be read
+    }
     TraceCapture trace;
     EXPECT_FALSE(Save()) << static_cast<int>(mode);
     fs::permissions(day.Path("20261210.log"), fs::perms::owner_read);
     EXPECT_EQ(day.Read("20261210.log"), "earlier lines\r\n") << static_cast<int>(mode);
     EXPECT_FALSE(trace.Contains("log header")) << static_cast<int>(mode);
     EXPECT_TRUE(trace.Contains("CTamselDlg::bSaveLog:"));
-    EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode 13"));
+    EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode " +
+                               std::to_string(kSystemErrorAccessDenied)));
     EXPECT_FALSE(fs::exists(day.Path("SampleLog.csv")));  // no copy after a failed append
   }
 }
@@ -135,7 +141,8 @@ TEST_F(ProductionLogTest, DirectoryInPlaceOfTheDayFileOrMissingStartDirFails) {
   EXPECT_TRUE(trace.Contains("vCheckFilePathExists: Not Read/Write"));
   startDir = dir.Path("missing");
   EXPECT_FALSE(Save());
-  EXPECT_TRUE(trace.Contains("Create log header failed: " + dir.Path("missing/20261210.log") + " (err=2)"));
+  EXPECT_TRUE(trace.Contains("Create log header failed: " + JoinPath(startDir, "20261210.log") +
+                             " (err=" + std::to_string(kSystemErrorPathNotFound) + ")"));
 }
 
 // A link named like the day's file is not followed: its target (here a
@@ -146,10 +153,15 @@ TEST_F(ProductionLogTest, LinkedDayFileIsRefusedAndItsTargetKept) {
   for (const std::string& target : {std::string("/dev/full"), elsewhere.Path("target")}) {
     ScratchDirectory day;
     startDir = day.dir();
-    fs::create_symlink(target, day.Path("20261210.log"));
+    std::error_code linked;
+    fs::create_symlink(target, day.Path("20261210.log"), linked);
+    if (linked) {
+      GTEST_SKIP() << "no link can be made here";
+    }
     TraceCapture trace;
     EXPECT_FALSE(Save()) << target;
-    EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode 40"))
+    EXPECT_TRUE(trace.Contains("strLogFilePath : " + day.Path("20261210.log") + " , dwErrorCode " +
+                               std::to_string(kSystemErrorLink)))
         << target;
     EXPECT_TRUE(fs::is_symlink(day.Path("20261210.log")));
   }

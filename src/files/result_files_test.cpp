@@ -5,7 +5,8 @@
 #include <filesystem>
 
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
@@ -112,7 +113,8 @@ TEST(NOutputVerTextFile, FailedCreationIsTraced) {
   fs::create_directory(dir.Path("QorxVersion.txt"));
   TraceCapture trace;
   EXPECT_EQ(nOutputVerTextFile(dir.dir(), DeviceTable{}), 0);
-  EXPECT_TRUE(trace.Contains(":   CreateFile Failed,OUTPUT_VERSION_FILE_NAME=QorxVersion.txt,Error=21"));
+  EXPECT_TRUE(trace.Contains(":   CreateFile Failed,OUTPUT_VERSION_FILE_NAME=QorxVersion.txt,Error=" +
+                             std::to_string(kSystemErrorIsDirectory)));
 }
 
 }  // namespace

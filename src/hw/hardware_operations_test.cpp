@@ -1,7 +1,6 @@
 #include "hw/hardware_operations.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <array>
 #include <filesystem>
@@ -12,6 +11,7 @@
 #include "platform/hardware_platform.h"
 #include "platform/in_process_service_registry.h"
 #include "platform/qorio_requests.h"
+#include "platform/scratch_directory.h"
 
 namespace tamsel {
 namespace {
@@ -67,8 +67,7 @@ struct ScriptedPlatform final : HardwarePlatform {
 class DriverClientTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    directory_ = fs::temp_directory_path() / ("tamsel-hw-" + std::to_string(::getpid()));
-    fs::create_directories(directory_);
+    directory_ = scratch_.dir();
     std::ofstream(directory_ / "QorIo64.sys") << "driver";
     std::ofstream(directory_ / "QorIo.sys") << "driver";
     BindHardwarePlatform(&platform_);
@@ -78,7 +77,6 @@ class DriverClientTest : public ::testing::Test {
     UnloadQorIODriver();
     BindHardwarePlatform(nullptr);
     SetQorIODriverDirectory({});
-    fs::remove_all(directory_);
   }
   void LoadAndForget() {
     ASSERT_TRUE(LoadQorIODriver());
@@ -87,6 +85,7 @@ class DriverClientTest : public ::testing::Test {
   std::vector<ScriptedDriver::Seen>& seen() { return platform_.driver.seen; }
 
   ScriptedPlatform platform_;
+  ScratchDirectory scratch_;
   fs::path directory_;
 };
 

@@ -7,6 +7,7 @@
 
 #include "hw/driver_connection.h"
 #include "hw/hardware_operations.h"
+#include "platform/path_style.h"
 #include "platform/qorio_requests.h"
 
 namespace tamsel {
@@ -22,8 +23,7 @@ std::string DriverBinaryPath(const DriverConnection& connection) {
     std::error_code error;
     directory = std::filesystem::current_path(error).string();
   }
-  if (!directory.empty() && directory.back() != '/') directory += '/';
-  return directory + (connection.system64Bit ? "QorIo64.sys" : "qorio.sys");
+  return JoinPath(directory, connection.system64Bit ? "QorIo64.sys" : "qorio.sys");
 }
 
 bool StopDriverService(DriverServiceControl& services) {

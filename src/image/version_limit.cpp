@@ -1,11 +1,11 @@
 #include "image/version_limit.h"
 
-#include <cerrno>
 #include <cstddef>
 #include <exception>
 #include <optional>
 
 #include "platform/ascii_text.h"
+#include "platform/system_error.h"
 #include "platform/trace.h"
 
 namespace tamsel {
@@ -51,7 +51,7 @@ int iChangeVersionXtoValid(const std::string& limit, const std::string& device) 
     const std::optional<std::string> filled = FillWildcards(limit, device);
     return filled && EqualIgnoringCase(*filled, device) ? kVersionMatch : kVersionDifferent;
   } catch (const std::exception&) {
-    TRACE_MSG(kRoutine, " dwErrorCode %d", errno);
+    TRACE_MSG(kRoutine, " dwErrorCode %d", static_cast<int>(LastSystemError()));
     return kVersionRefused;
   }
 }

@@ -4,13 +4,12 @@
 
 #include <string>
 
+#include "platform/system_error.h"
+
 namespace tamsel {
 
 // Writes "text" as a line on standard error and as the error trace
 // "routine:line: text".
 void ReportFailure(const char* routine, int line, const std::string& text);
-
-// The system's text for an error code.
-std::string SystemErrorText(int error);
 
 }  // namespace tamsel

@@ -1,10 +1,11 @@
 #include "platform/in_process_service_registry.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
+
+#include "platform/scratch_directory.h"
 
 namespace tamsel {
 namespace {
@@ -29,15 +30,10 @@ struct CountingDriver final : InProcessDriver, DeviceIoEnd {
 
 class Registry : public ::testing::Test {
  protected:
-  void SetUp() override {
-    directory_ = fs::temp_directory_path() / ("tamsel-registry-" + std::to_string(::getpid()));
-    fs::create_directories(directory_);
-    std::ofstream(directory_ / "QorIo.sys") << "driver";
-  }
-  void TearDown() override { fs::remove_all(directory_); }
-  std::string Path(const char* name) { return (directory_ / name).string(); }
+  void SetUp() override { std::ofstream(directory_.Path("QorIo.sys")) << "driver"; }
+  std::string Path(const char* name) { return directory_.Path(name); }
 
-  fs::path directory_;
+  ScratchDirectory directory_;
   CountingDriver driver_;
   InProcessServiceRegistry registry_{driver_, "\\\\.\\QorIO"};
 };
@@ -83,13 +79,16 @@ TEST_F(Registry, CreateStopAndDeleteFollowTheServiceState) {
 }
 
 TEST(FileExistsIgnoringCase, MatchesTheLastComponentOnly) {
-  const fs::path directory = fs::temp_directory_path() / ("tamsel-case-" + std::to_string(::getpid()));
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.dir();
   fs::create_directories(directory / "Sub");
   std::ofstream(directory / "Sub" / "QorIo64.sys") << "x";
   EXPECT_TRUE(FileExistsIgnoringCase((directory / "Sub" / "QORIO64.SYS").string()));
-  EXPECT_FALSE(FileExistsIgnoringCase((directory / "sub" / "QorIo64.sys").string()));
+  // Directories are matched as the file system matches them (exactly on
+  // Linux, without regard to case on Windows).
+  EXPECT_EQ(FileExistsIgnoringCase((directory / "sub" / "QorIo64.sys").string()),
+            fs::exists(directory / "sub"));
   EXPECT_FALSE(FileExistsIgnoringCase((directory / "Sub").string())) << "a directory is no driver file";
-  fs::remove_all(directory);
 }
 
 }  // namespace

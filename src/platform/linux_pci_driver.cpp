@@ -21,6 +21,7 @@
 #include "platform/pci_config_space.h"
 #include "platform/qorio_dispatch.h"
 #include "platform/qorio_requests.h"
+#include "platform/real_hardware_platform.h"
 #include "platform/supported_controller_ids.h"
 
 namespace tamsel {
@@ -399,6 +400,10 @@ std::string LinuxInstanceLockName(const std::string& sysfsDevices, const std::st
 
 std::unique_ptr<HardwarePlatform> MakeLinuxHardwarePlatform(const std::string& sysfsDevices) {
   return std::make_unique<LinuxHardwarePlatform>(sysfsDevices);
+}
+
+std::unique_ptr<HardwarePlatform> MakeRealHardwarePlatform() {
+  return MakeLinuxHardwarePlatform();
 }
 
 }  // namespace tamsel

@@ -22,7 +22,10 @@ class LocalClock {
   virtual LocalDateTime Now() = 0;
 };
 
-// The system's local time.
+// The system's local time: localtime_r on Linux, GetLocalTime on Windows.
+LocalDateTime SystemLocalTime();
+
+// A clock answering the system's local time.
 LocalClock& SystemLocalClock();
 
 // A clock that always answers the time it was given (tests, simulations).

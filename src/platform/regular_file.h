@@ -1,10 +1,15 @@
 #pragma once
 // Files the program writes and reads in its working directory, opened as its
 // own: only regular files, never through a final symbolic link (unless the
-// mode says so), and never blocking on a FIFO or a device. The path is opened
-// without waiting and the opened handle itself is checked, so nothing can be
-// swapped in between the check and the use. Errors are the system's error
-// codes; anything at the path that is not a regular file is refused.
+// mode says so), and never blocking on a FIFO, a pipe or a device. The path
+// is opened without waiting and the opened handle itself is checked, so
+// nothing can be swapped in between the check and the use. Errors are the
+// system's error codes; anything at the path that is not a regular file is
+// refused (kSystemErrorLink for a final link or junction, kSystemErrorNotRegular
+// for a pipe or a device, kSystemErrorIsDirectory for a directory).
+//
+// Another process may read, write, append to and delete the file while it is
+// open (two instances append to one history.log).
 
 #include <cstddef>
 #include <cstdint>
@@ -22,7 +27,20 @@ enum class RegularFileMode {
   kAppend,             // appending in the system's append mode to an existing file
   kAppendOrCreate,     // the same, created when absent
   kHold,               // reading only, created when absent, never emptied (a lock file)
+  kReadWriteOrCreate,  // reading and writing in place, created when absent, never emptied
 };
+
+// The row of `mode` in a platform's table of how each mode opens (a table
+// row has a `mode` member); the first row when the mode is missing.
+template <typename Row, std::size_t N>
+const Row& RowOfMode(const Row (&rows)[N], RegularFileMode mode) {
+  for (const Row& row : rows) {
+    if (row.mode == mode) {
+      return row;
+    }
+  }
+  return rows[0];
+}
 
 class RegularFile {
  public:
@@ -51,6 +69,8 @@ class RegularFile {
   Written WriteOnce(std::string_view bytes);
   // All bytes, in as many writes as it takes.
   bool WriteAll(std::string_view bytes, int& error);
+  // All bytes from file offset `offset` on (not in the append modes).
+  bool WriteAllAt(std::uint64_t offset, std::string_view bytes, int& error);
   // Reads until `capacity` bytes are in or the file ends; `got` tells how many.
   bool Read(std::uint8_t* into, std::size_t capacity, std::size_t& got, int& error);
   bool Size(std::uint64_t& size, int& error) const;

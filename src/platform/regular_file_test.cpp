@@ -1,17 +1,15 @@
 #include "platform/regular_file.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
-#include <cerrno>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <string>
 
-#include "platform/temporary_directory.h"
+#include "platform/non_regular_entries.h"
+#include "platform/scratch_directory.h"
+#include "platform/system_error.h"
 
 namespace tamsel {
 namespace {
@@ -31,28 +29,29 @@ class RegularFileTest : public testing::Test {
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
 
-  TemporaryDirectory directory_;
+  ScratchDirectory directory_;
 };
 
 struct ModeCase {
   const char* name;
   RegularFileMode mode;
-  int errorWhenAbsent;    // 0: the mode creates the file
-  int errorWhenExisting;  // 0: the mode opens an existing file
-  bool emptiesExisting;   // an opened existing file is emptied
-  bool followsLink;       // a final link is followed
-  int errorOnLink;        // what a link to a regular file gives when not followed
+  uint32_t errorWhenAbsent;    // 0: the mode creates the file
+  uint32_t errorWhenExisting;  // 0: the mode opens an existing file
+  bool emptiesExisting;        // an opened existing file is emptied
+  bool followsLink;            // a final link is followed
+  uint32_t errorOnLink;        // what a link to a regular file gives when not followed
 };
 
 const ModeCase kModes[] = {
-    {"Read", RegularFileMode::kRead, ENOENT, 0, false, false, ELOOP},
-    {"ReadFollowingLink", RegularFileMode::kReadFollowingLink, ENOENT, 0, false, true, 0},
-    {"CreateNew", RegularFileMode::kCreateNew, 0, EEXIST, false, false, EEXIST},
-    {"OpenOrCreate", RegularFileMode::kOpenOrCreate, 0, 0, false, false, ELOOP},
-    {"Replace", RegularFileMode::kReplace, 0, 0, true, false, ELOOP},
-    {"Append", RegularFileMode::kAppend, ENOENT, 0, false, false, ELOOP},
-    {"AppendOrCreate", RegularFileMode::kAppendOrCreate, 0, 0, false, false, ELOOP},
-    {"Hold", RegularFileMode::kHold, 0, 0, false, false, ELOOP},
+    {"Read", RegularFileMode::kRead, kSystemErrorNotFound, 0, false, false, kSystemErrorLink},
+    {"ReadFollowingLink", RegularFileMode::kReadFollowingLink, kSystemErrorNotFound, 0, false, true, 0},
+    {"CreateNew", RegularFileMode::kCreateNew, 0, kSystemErrorExists, false, false, kSystemErrorExists},
+    {"OpenOrCreate", RegularFileMode::kOpenOrCreate, 0, 0, false, false, kSystemErrorLink},
+    {"Replace", RegularFileMode::kReplace, 0, 0, true, false, kSystemErrorLink},
+    {"Append", RegularFileMode::kAppend, kSystemErrorNotFound, 0, false, false, kSystemErrorLink},
+    {"AppendOrCreate", RegularFileMode::kAppendOrCreate, 0, 0, false, false, kSystemErrorLink},
+    {"Hold", RegularFileMode::kHold, 0, 0, false, false, kSystemErrorLink},
+    {"ReadWriteOrCreate", RegularFileMode::kReadWriteOrCreate, 0, 0, false, false, kSystemErrorLink},
 };
 
 class EachMode : public RegularFileTest, public testing::WithParamInterface<ModeCase> {};
@@ -61,27 +60,25 @@ TEST_P(EachMode, OpensRegularFilesAsItsModeSays) {
   const ModeCase& c = GetParam();
   int error = 0;
   RegularFile absent = RegularFile::Open(Path("absent"), c.mode, error);
-  EXPECT_EQ(error, c.errorWhenAbsent);
+  EXPECT_EQ(error, static_cast<int>(c.errorWhenAbsent));
   EXPECT_EQ(absent.isOpen(), c.errorWhenAbsent == 0);
   EXPECT_EQ(fs::exists(Path("absent")), c.errorWhenAbsent == 0);
 
   Put("existing", "kept?");
   RegularFile existing = RegularFile::Open(Path("existing"), c.mode, error);
-  EXPECT_EQ(error, c.errorWhenExisting);
+  EXPECT_EQ(error, static_cast<int>(c.errorWhenExisting));
   EXPECT_EQ(Get("existing"), c.emptiesExisting ? "" : "kept?");
 }
 
-TEST_P(EachMode, NeverWritesThroughALinkNorWaitsOnAFifo) {
+TEST_P(EachMode, NeverWritesThroughALink) {
   const ModeCase& c = GetParam();
-  fs::create_symlink(Path("outside"), Path("link"));
-  fs::create_symlink(Path("nowhere"), Path("dangling"));
-  ASSERT_EQ(mkfifo(Path("fifo").c_str(), 0600), 0);
-  fs::create_directory(Path("folder"));
-
+  if (!MakeSymlink(Path("outside"), Path("link")) || !MakeSymlink(Path("nowhere"), Path("dangling"))) {
+    GTEST_SKIP() << "no link can be made here";
+  }
   int error = 0;
   RegularFile link = RegularFile::Open(Path("link"), c.mode, error);
   EXPECT_EQ(link.isOpen(), c.followsLink);
-  EXPECT_EQ(error, c.errorOnLink);
+  EXPECT_EQ(error, static_cast<int>(c.errorOnLink));
   EXPECT_EQ(Get("outside"), "outside bytes");
 
   if (!c.followsLink) {
@@ -89,13 +86,24 @@ TEST_P(EachMode, NeverWritesThroughALinkNorWaitsOnAFifo) {
     EXPECT_FALSE(dangling.isOpen());
     EXPECT_FALSE(fs::exists(Path("nowhere"))) << "created through a dangling link";
   }
+}
 
-  // Without a reader or writer on the other end, a blocking open would wait for ever.
-  RegularFile fifo = RegularFile::Open(Path("fifo"), c.mode, error);
-  EXPECT_FALSE(fifo.isOpen());
-  EXPECT_NE(error, 0);
-  EXPECT_TRUE(fs::is_fifo(Path("fifo")));
+// Without a reader or writer on the other end, a blocking open of a FIFO
+// would wait for ever; a device or a pipe is no file of the program's own.
+TEST_P(EachMode, NeverWaitsOnAFifoAPipeOrADeviceNorOpensADirectory) {
+  const ModeCase& c = GetParam();
+  const NonRegularEntries entries(directory_);
+  ASSERT_FALSE(entries.paths().empty());
+  for (const std::string& path : entries.paths()) {
+    int error = 0;
+    RegularFile entry = RegularFile::Open(path, c.mode, error);
+    EXPECT_FALSE(entry.isOpen()) << path;
+    EXPECT_NE(error, 0) << path;
+  }
+  EXPECT_TRUE(entries.Unchanged());
 
+  fs::create_directory(Path("folder"));
+  int error = 0;
   RegularFile folder = RegularFile::Open(Path("folder"), c.mode, error);
   EXPECT_FALSE(folder.isOpen());
   EXPECT_NE(error, 0);
@@ -137,6 +145,30 @@ TEST_F(RegularFileTest, ReadsSizesAndTruncates) {
   RegularFile writer = RegularFile::Open(Path("data"), RegularFileMode::kOpenOrCreate, error);
   ASSERT_TRUE(writer.Truncate(3, error));
   EXPECT_EQ(Get("data"), "012");
+}
+
+TEST_F(RegularFileTest, WritesAtAnOffsetInPlace) {
+  Put("flash", "0123456789");
+  int error = 0;
+  RegularFile file = RegularFile::Open(Path("flash"), RegularFileMode::kReadWriteOrCreate, error);
+  ASSERT_TRUE(file.isOpen()) << error;
+  EXPECT_TRUE(file.WriteAllAt(8, "abcd", error));
+  EXPECT_TRUE(file.WriteAllAt(2, "XY", error));
+  EXPECT_TRUE(file.Close(error));
+  EXPECT_EQ(Get("flash"), "01XY4567abcd");
+}
+
+// A failed append cuts back its own bytes; an append handle may do that too.
+TEST_F(RegularFileTest, AnAppendHandleCutsBackWhatItAppended) {
+  Put("log", "kept\n");
+  int error = 0;
+  RegularFile file = RegularFile::Open(Path("log"), RegularFileMode::kAppend, error);
+  ASSERT_TRUE(file.isOpen()) << error;
+  const RegularFile::Written written = file.WriteOnce("broken line");
+  ASSERT_EQ(written.end, 16u);
+  EXPECT_TRUE(file.Truncate(written.end - written.bytes, error)) << error;
+  EXPECT_TRUE(file.Close(error));
+  EXPECT_EQ(Get("log"), "kept\n");
 }
 
 }  // namespace

@@ -8,6 +8,8 @@
 #include <mutex>
 #include <string>
 
+#include "platform/trace_output.h"
+
 namespace tamsel {
 
 int g_nDebugLevel = 0;
@@ -28,31 +30,22 @@ TraceState& State() {
   return state;
 }
 
-void EmitToStandardError(std::string_view line) {
-  std::string text(line);
-  text.push_back('\n');
-  std::fwrite(text.data(), 1, text.size(), stderr);
-  std::fflush(stderr);
-}
-
 void Emit(int minimumLevel, const char* prefix, const char* format, va_list args) {
   if (g_nDebugLevel < minimumLevel) {
     return;
   }
   std::array<char, kTraceBufferSize> text{};
   std::vsnprintf(text.data(), text.size(), format, args);  // cuts, never overflows
-  // The line buffer holds the 7-character prefix "\r\nMSG::" and the text; on
-  // Linux the leading line break becomes the line end of the emitted line.
+  // The line buffer holds the 7-character prefix "\r\nMSG::" and the text.
   std::string line = std::string("\r\n") + prefix;
   line.append(text.data(), std::min(std::strlen(text.data()), kTraceBufferSize - 1 - line.size()));
-  const std::string_view emitted = std::string_view(line).substr(2);
 
   TraceState& state = State();
   const std::lock_guard<std::mutex> guard(state.lock);
   if (state.sink) {
-    state.sink(emitted);
+    state.sink(std::string_view(line).substr(2));
   } else {
-    EmitToStandardError(emitted);
+    WriteTraceOutput(line);
   }
 }
 

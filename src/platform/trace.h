@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+#include "platform/printf_format.h"
+
 namespace tamsel {
 
 // Trace level; 0 writes nothing. Set once at start-up from /DBG.
@@ -14,14 +16,15 @@ extern int g_nDebugLevel;
 // Receives each finished line, prefix included ("MSG::text"), without a line end.
 using TraceSink = std::function<void(std::string_view line)>;
 
-// Replaces the sink (tests read the lines); an empty sink restores standard error.
+// Replaces the sink (tests read the lines); an empty sink restores the
+// platform's trace output (platform/trace_output.h).
 void SetTraceSink(TraceSink sink);
 
 // Creates the trace lock; kept for the start-up order, the lock always exists.
 void vDEBUG_Initial_printf();
 
-void TraceMessage(const char* format, ...) __attribute__((format(printf, 1, 2)));
-void TraceError(const char* format, ...) __attribute__((format(printf, 1, 2)));
+void TraceMessage(const char* format, ...) TAMSEL_PRINTF_FORMAT(1, 2);
+void TraceError(const char* format, ...) TAMSEL_PRINTF_FORMAT(1, 2);
 
 }  // namespace tamsel
 

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
 #include "flash/spi_grant.h"
 #include "hw/hardware_operations.h"
 #include "hw/spi_controller.h"
 #include "image/image_layout.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "run/recording_run_dialog.h"
 #include "run/test_machine_json.h"
 #include "sim/test_machine.h"

@@ -9,8 +9,8 @@
 #include <regex>
 
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
 #include "run/device_inventory.h"
 #include "run/op_status.h"

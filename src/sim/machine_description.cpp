@@ -21,14 +21,16 @@ constexpr uint32_t kMinimumPollLatencyNs = 100;
 constexpr uint32_t kMaxStallMs = 3'600'000;  // an hour of virtual time
 
 // A content file is a plain file name inside the machine directory: nothing
-// that leads out of it or names the machine file itself.
+// that leads out of it or names the machine file itself. A colon would name
+// another drive's directory ("C:dev0.bin") or a stream of a file on Windows.
 std::string ContentNameFault(const std::string& name) {
   if (name.empty()) return "must not be empty";
   if (std::any_of(name.begin(), name.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; })) {
     return "holds a control character; it must be a plain file name in the machine directory";
   }
-  if (name == "." || name == ".." || name.find_first_of("/\\") != std::string::npos) {
-    return "\"" + name + "\" is not a plain file name in the machine directory (no \"/\", no \"..\")";
+  if (name == "." || name == ".." || name.find_first_of("/\\:") != std::string::npos) {
+    return "\"" + name +
+           "\" is not a plain file name in the machine directory (no \"/\", no \":\", no \"..\")";
   }
   if (EqualIgnoringCase(name, "machine.json")) return "must not name the machine file itself";
   return {};

@@ -2,15 +2,14 @@
 
 #include <gtest/gtest.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
 
-#include "files/scratch_directory.h"
 #include "hw/device_table.h"
 #include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
+#include "platform/scratch_directory.h"
 #include "sim/test_machine.h"
 
 namespace tamsel::sim {
@@ -104,6 +103,14 @@ INSTANTIATE_TEST_SUITE_P(
                    WithController(R"({ "location": "03:00.0", "flash": { "content": "..\\dev0.bin" } })"),
                    {},
                    "is not a plain file name"},
+        BadMachine{"ContentOnAnotherDrive",
+                   WithController(R"({ "location": "03:00.0", "flash": { "content": "C:dev0.bin" } })"),
+                   {},
+                   "\"C:dev0.bin\" is not a plain file name"},
+        BadMachine{"ContentInAStreamOfAFile",
+                   WithController(R"({ "location": "03:00.0", "flash": { "content": "dev0.bin:flash" } })"),
+                   {},
+                   "is not a plain file name"},
         BadMachine{"ContentWithALineEnd",
                    WithController(R"({ "location": "03:00.0", "flash": { "content": "dev\n0.bin" } })"),
                    {},
@@ -175,6 +182,11 @@ class ContentFileKind : public ::testing::Test {
         << error;
     return error;
   }
+  static bool Link(const fs::path& target, const fs::path& link) {
+    std::error_code error;
+    fs::create_symlink(target, link, error);
+    return !error;
+  }
   fs::path machine() const { return directory_.Path("machine"); }
   fs::path content() const { return machine() / "dev0.bin"; }
   fs::path target() const { return directory_.Path("target.txt"); }
@@ -183,21 +195,37 @@ class ContentFileKind : public ::testing::Test {
 };
 
 TEST_F(ContentFileKind, ASymbolicLinkIsRefusedAndItsTargetLeftAlone) {
-  fs::create_symlink(target(), content());
+  if (!Link(target(), content())) GTEST_SKIP() << "no link can be made here";
   EXPECT_NE(Load().find("is a symbolic link"), std::string::npos);
   EXPECT_EQ(fs::file_size(target()), 17u) << "not extended to the chip's size";
 }
 
 TEST_F(ContentFileKind, ADanglingSymbolicLinkIsRefusedAndCreatesNothing) {
-  fs::create_symlink(directory_.Path("elsewhere.bin"), content());
+  if (!Link(directory_.Path("elsewhere.bin"), content())) GTEST_SKIP() << "no link can be made here";
   EXPECT_NE(Load().find("is a symbolic link"), std::string::npos);
   EXPECT_FALSE(fs::exists(directory_.Path("elsewhere.bin")));
 }
 
+#if defined(_WIN32)
+// Device names open the device wherever they stand; none is a content file.
+// A console or port the process cannot open is refused by the open itself.
+TEST_F(ContentFileKind, ADeviceNameIsRefusedWithoutBlocking) {
+  for (const char* device : {"NUL", "CON", "nul.bin", "COM1"}) {
+    std::ofstream(machine() / "machine.json")
+        << R"({ "controllers": [ { "location": "03:00.0", "flash": { "size_kib": 4, "content": ")" << device
+        << R"(" } } ] })";
+    const std::string error = Load();
+    EXPECT_TRUE(error.find("is not a regular file") != std::string::npos ||
+                error.find("cannot open") != std::string::npos)
+        << error;
+  }
+}
+#else
 TEST_F(ContentFileKind, AFifoIsRefusedWithoutBlocking) {
   ASSERT_EQ(mkfifo(content().c_str(), 0600), 0);
   EXPECT_NE(Load().find("is not a regular file"), std::string::npos);
 }
+#endif
 
 TEST_F(ContentFileKind, ADirectoryIsRefused) {
   fs::create_directory(content());
@@ -208,7 +236,9 @@ TEST(DefaultMachine, KeepsAContentLinkItFindsAndRefusesToLoadIt) {
   ScratchDirectory directory;
   fs::create_directories(directory.Path("machine"));
   directory.Write("target.txt", "precious\n");
-  fs::create_symlink(directory.Path("target.txt"), directory.Path("machine/dev0.bin"));
+  std::error_code linked;
+  fs::create_symlink(directory.Path("target.txt"), directory.Path("machine/dev0.bin"), linked);
+  if (linked) GTEST_SKIP() << "no link can be made here";
   std::string error;
   EXPECT_EQ(LoadMachine(directory.Path("machine"), error), nullptr);
   EXPECT_NE(error.find("is a symbolic link"), std::string::npos) << error;
@@ -291,13 +321,12 @@ TEST(FirmwareVersion, AbsentItIsReadFromTheFlashImage) {
 }
 
 TEST(MachineDirectory, IsCreatedWhenMissing) {
-  const fs::path directory = fs::temp_directory_path() / ("tamsel-new-machine-" + std::to_string(::getpid()));
-  fs::remove_all(directory);
+  const ScratchDirectory scratch;
+  const fs::path directory = scratch.dir();
   std::string error;
   const auto machine = LoadMachine((directory / "inner").string(), error);
   ASSERT_NE(machine, nullptr) << error;
   EXPECT_TRUE(fs::exists(directory / "inner" / "machine.json"));
-  fs::remove_all(directory);
 }
 
 }  // namespace

@@ -1,37 +1,22 @@
 #include "sim/mapped_content_file.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/stat.h>
-
-#include <cerrno>
-#include <cstring>
+#include <algorithm>
+#include <string_view>
 #include <vector>
 
+#include "platform/system_error.h"
+#include "sim/mapped_view.h"
 #include "sim/regular_file.h"
 
 namespace tamsel::sim {
 
 namespace {
 
-class MappedContentFile final : public FlashStorage {
- public:
-  MappedContentFile(uint8_t* bytes, std::size_t size) : bytes_(bytes), size_(size) {}
-  ~MappedContentFile() override { munmap(bytes_, size_); }
-  MappedContentFile(const MappedContentFile&) = delete;
-  MappedContentFile& operator=(const MappedContentFile&) = delete;
-  std::span<uint8_t> Bytes() override { return {bytes_, size_}; }
-
- private:
-  uint8_t* bytes_;
-  std::size_t size_;
-};
-
-bool FillErased(int fd, std::size_t from, std::size_t to) {
-  const std::vector<uint8_t> erased(std::size_t{64} * 1024, 0xFF);
+bool FillErased(RegularFile& file, std::size_t from, std::size_t to, int& error) {
+  const std::vector<char> erased(std::size_t{64} * 1024, static_cast<char>(0xFF));
   while (from < to) {
     const std::size_t chunk = std::min(erased.size(), to - from);
-    if (!WriteAllAt(fd, std::span(erased.data(), chunk), from)) return false;
+    if (!file.WriteAllAt(from, std::string_view(erased.data(), chunk), error)) return false;
     from += chunk;
   }
   return true;
@@ -41,32 +26,27 @@ bool FillErased(int fd, std::size_t from, std::size_t to) {
 
 std::unique_ptr<FlashStorage> MapContentFile(const std::string& path, std::size_t size, std::string& error) {
   std::string openError;
-  const FileDescriptor fd = OpenRegularFile(path, O_RDWR | O_CREAT, openError);
-  if (!fd.valid()) {
+  RegularFile file = OpenRegularFile(path, RegularFileMode::kReadWriteOrCreate, openError);
+  if (!file.isOpen()) {
     error = "content file " + openError;
     return nullptr;
   }
-  struct stat info {};
-  if (fstat(fd.get(), &info) != 0) {
-    error = "cannot read content file " + path + ": " + std::strerror(errno);
+  int code = 0;
+  std::uint64_t existing = 0;
+  if (!file.Size(existing, code)) {
+    error = "cannot read content file " + path + ": " + SystemErrorText(code);
     return nullptr;
   }
-  const auto existing = static_cast<std::size_t>(info.st_size);
   if (existing > size) {
     error = "content file " + path + " holds " + std::to_string(existing) + " bytes, more than its chip's " +
             std::to_string(size);
     return nullptr;
   }
-  if (existing < size && !FillErased(fd.get(), existing, size)) {
-    error = "cannot extend content file " + path + ": " + std::strerror(errno);
+  if (existing < size && !FillErased(file, static_cast<std::size_t>(existing), size, code)) {
+    error = "cannot extend content file " + path + ": " + SystemErrorText(code);
     return nullptr;
   }
-  void* bytes = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd.get(), 0);
-  if (bytes == MAP_FAILED) {
-    error = "cannot map content file " + path + ": " + std::strerror(errno);
-    return nullptr;
-  }
-  return std::make_unique<MappedContentFile>(static_cast<uint8_t*>(bytes), size);
+  return MapFileShared(file, path, size, error);
 }
 
 }  // namespace tamsel::sim

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-#include "platform/linux_pci_driver.h"
+#include "platform/real_hardware_platform.h"
 #include "sim/simulated_platform.h"
 
 namespace tamsel {
@@ -13,7 +13,7 @@ std::unique_ptr<HardwarePlatform> MakeHardwarePlatformFromEnvironment(std::strin
   if (machineDirectory != nullptr && machineDirectory[0] != '\0') {
     return sim::MakeSimulatedPlatform(machineDirectory, error);
   }
-  return MakeLinuxHardwarePlatform();
+  return MakeRealHardwarePlatform();
 }
 
 }  // namespace tamsel

@@ -2,6 +2,7 @@
 
 #include <filesystem>
 
+#include "platform/instance_lock.h"
 #include "platform/qorio_requests.h"
 #include "platform/trace.h"
 #include "sim/machine_loader.h"
@@ -14,7 +15,7 @@ SimulatedPlatform::SimulatedPlatform(std::unique_ptr<Machine> machine, std::stri
     : machine_(std::move(machine)),
       directory_(directory),
       loadError_(std::move(loadError)),
-      lockName_((std::filesystem::path(directory) / kMachineLockFileName).string()),
+      lockName_(MachineDirectoryLockName(directory)),
       services_(*this, qorio::kDevicePath),
       ticks_(machine_.get()) {}
 

@@ -17,9 +17,6 @@
 
 namespace tamsel::sim {
 
-// The instance lock of the simulated machine in `directory`: a file in it.
-inline constexpr const char* kMachineLockFileName = ".tamselwin.lock";
-
 class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver {
  public:
   // `machine` may be nullptr; `loadError` then says why the driver cannot

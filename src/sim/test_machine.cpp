@@ -1,8 +1,8 @@
 #include "sim/test_machine.h"
 
-#include <stdlib.h>
-
 #include <fstream>
+#include <random>
+#include <system_error>
 
 #include "hw/hardware_operations.h"
 #include "sim/machine_loader.h"
@@ -13,10 +13,17 @@ namespace fs = std::filesystem;
 
 namespace {
 
+// A new directory of a random name: process IDs alone repeat (wine reuses
+// small ones), so they cannot keep parallel tests apart.
 fs::path MakeTemporaryDirectory() {
-  std::string pattern = (fs::temp_directory_path() / "tamsel-sim-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr) return {};
-  return pattern;
+  std::random_device seed;
+  std::mt19937_64 random(seed());
+  for (int attempt = 0; attempt < 16; ++attempt) {
+    fs::path candidate = fs::temp_directory_path() / ("tamsel-sim-" + std::to_string(random()));
+    std::error_code error;
+    if (fs::create_directory(candidate, error)) return candidate;
+  }
+  return {};
 }
 
 void WriteFile(const fs::path& path, std::span<const uint8_t> bytes) {

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "files/history_log.h"
-#include "files/scratch_directory.h"
+#include "platform/scratch_directory.h"
 #include "run/test_machine_json.h"
 #include "sim/test_machine.h"
 #include "ui/fltk_device_list.h"

@@ -29,16 +29,8 @@ constexpr ModeFlags kModeFlags[] = {
     {RegularFileMode::kAppend, O_WRONLY | O_APPEND | O_NOFOLLOW, false},
     {RegularFileMode::kAppendOrCreate, O_WRONLY | O_APPEND | O_CREAT | O_NOFOLLOW, false},
     {RegularFileMode::kHold, O_RDONLY | O_CREAT | O_NOFOLLOW, false},
+    {RegularFileMode::kReadWriteOrCreate, O_RDWR | O_CREAT | O_NOFOLLOW, false},
 };
-
-const ModeFlags& FlagsOf(RegularFileMode mode) {
-  for (const ModeFlags& entry : kModeFlags) {
-    if (entry.mode == mode) {
-      return entry;
-    }
-  }
-  return kModeFlags[0];
-}
 
 int Descriptor(std::intptr_t handle) {
   return static_cast<int>(handle);
@@ -69,25 +61,9 @@ int CheckOpened(int fd, const ModeFlags& mode) {
 
 }  // namespace
 
-RegularFile::~RegularFile() {
-  int error = 0;
-  Close(error);
-}
-
-RegularFile::RegularFile(RegularFile&& other) noexcept : handle_(std::exchange(other.handle_, kNoHandle)) {}
-
-RegularFile& RegularFile::operator=(RegularFile&& other) noexcept {
-  if (this != &other) {
-    int error = 0;
-    Close(error);
-    handle_ = std::exchange(other.handle_, kNoHandle);
-  }
-  return *this;
-}
-
 RegularFile RegularFile::Open(const std::string& path, RegularFileMode mode, int& error) {
   error = 0;
-  const ModeFlags& flags = FlagsOf(mode);
+  const ModeFlags& flags = RowOfMode(kModeFlags, mode);
   const int fd = open(path.c_str(), flags.flags | kAlways, 0666);
   if (fd < 0) {
     error = errno;
@@ -121,15 +97,19 @@ RegularFile::Written RegularFile::WriteOnce(std::string_view bytes) {
   return written;
 }
 
-bool RegularFile::WriteAll(std::string_view bytes, int& error) {
+bool RegularFile::WriteAllAt(std::uint64_t offset, std::string_view bytes, int& error) {
   error = 0;
   while (!bytes.empty()) {
-    const Written written = WriteOnce(bytes);
-    if (written.bytes == 0) {
-      error = written.error != 0 ? written.error : ENOSPC;
+    const ssize_t count = pwrite(Descriptor(handle_), bytes.data(), bytes.size(), static_cast<off_t>(offset));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count <= 0) {
+      error = count < 0 ? errno : ENOSPC;
       return false;
     }
-    bytes.remove_prefix(written.bytes);
+    bytes.remove_prefix(static_cast<std::size_t>(count));
+    offset += static_cast<std::uint64_t>(count);
   }
   return true;
 }

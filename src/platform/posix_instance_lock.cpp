@@ -1,6 +1,7 @@
 #include <sys/file.h>
 
 #include <cerrno>
+#include <filesystem>
 
 #include "platform/instance_lock.h"
 #include "platform/regular_file.h"
@@ -35,6 +36,10 @@ InstanceLockAttempt TryLockInstance(const std::string& name) {
   }
   attempt.lock = std::make_unique<FileLock>(std::move(file));
   return attempt;
+}
+
+std::string MachineDirectoryLockName(const std::string& directory) {
+  return (std::filesystem::path(directory) / ".tamselwin.lock").string();
 }
 
 }  // namespace tamsel

@@ -1,6 +1,6 @@
-#include "platform/tick_clock.h"
-
 #include <chrono>
+
+#include "platform/tick_clock.h"
 
 namespace tamsel {
 

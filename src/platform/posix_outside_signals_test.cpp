@@ -1,8 +1,8 @@
-#include "platform/outside_signals.h"
-
 #include <gtest/gtest.h>
 
 #include <csignal>
+
+#include "platform/outside_signals.h"
 
 namespace tamsel {
 namespace {

@@ -1,0 +1,54 @@
+# The Windows build (cmake/toolchain-i686-w64-mingw32.cmake): GoogleTest from
+# Debian's sources built with the cross compiler, the Windows resources, and
+# the wine harness that runs generators and tests (scripts/wine-run.sh under
+# CTest, scripts/wine-session.sh around a whole run).
+#
+# Reuse: a Windows target of this tree gets the program's resources and
+# exports with tamsel_windows_program(TARGET); a test that starts a Windows
+# program itself runs it with ${TAMSEL_WINE_RUN} (a list: the script and the
+# prefix), inside the session that `make test-windows` opens.
+
+enable_language(C RC)
+
+set(TAMSEL_WINE_RUN ${CMAKE_CROSSCOMPILING_EMULATOR})
+
+# GoogleTest and GoogleMock, built before the project's warning flags apply.
+set(gtest_force_shared_crt OFF CACHE BOOL "" FORCE)
+set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+add_subdirectory(/usr/src/googletest ${CMAKE_BINARY_DIR}/googletest EXCLUDE_FROM_ALL)
+foreach(library IN ITEMS gtest gtest_main gmock gmock_main)
+  if(NOT TARGET GTest::${library})
+    add_library(GTest::${library} ALIAS ${library})
+  endif()
+endforeach()
+
+# Windows XP and later system calls (GetSystemWow64DirectoryW's test is done
+# at run time, so the program still starts where the call is missing).
+add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
+
+# TamselWin.exe: the name, a window program (no console of its own), the
+# manifest and version resources, and SET_DEBUG_LEVEL exported by name.
+function(tamsel_windows_program target)
+  set(resource_dir ${CMAKE_SOURCE_DIR}/resources/windows)
+  configure_file(${resource_dir}/tamselwin.rc.in ${CMAKE_BINARY_DIR}/tamselwin.rc @ONLY)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/tamselwin.rc ${resource_dir}/tamselwin.def)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/tamselwin.rc PROPERTIES OBJECT_DEPENDS
+                              ${resource_dir}/tamselwin.manifest)
+  set_target_properties(${target} PROPERTIES OUTPUT_NAME TamselWin)
+  target_link_options(${target} PRIVATE -mwindows)
+endfunction()
+
+# The program's image: exports, imports, subsystem and resources.
+function(tamsel_windows_image_test target)
+  add_test(NAME windows_image_${target}
+           COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
+                   -DWINDRES=${CMAKE_RC_COMPILER} -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_image.cmake)
+endfunction()
+
+# The program's trace reaches the debug output (read through wine).
+function(tamsel_windows_trace_test target)
+  add_test(NAME windows_trace_${target}
+           COMMAND ${CMAKE_COMMAND} -DPROGRAM=$<TARGET_FILE:${target}> "-DWINE_RUN=${TAMSEL_WINE_RUN}"
+                   -DSCRATCH=${CMAKE_BINARY_DIR}/test-scratch -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_trace.cmake)
+  set_tests_properties(windows_trace_${target} PROPERTIES TIMEOUT 600)
+endfunction()

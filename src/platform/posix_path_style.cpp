@@ -1,0 +1,9 @@
+#include "platform/path_style.h"
+
+namespace tamsel {
+
+const PathStyle& NativePathStyle() {
+  return kPosixPathStyle;
+}
+
+}  // namespace tamsel
