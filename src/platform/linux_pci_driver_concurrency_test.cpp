@@ -43,6 +43,7 @@ TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
   };
   std::vector<int> mismatches(kControllers, 0);
   std::vector<std::thread> workers;
+  workers.reserve(kControllers);
   for (int c = 0; c < kControllers; ++c) {
     workers.emplace_back([&, c] {
       RawRequests requests(driver->Device());

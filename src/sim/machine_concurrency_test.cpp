@@ -74,7 +74,7 @@ TEST_F(MachineUnderThreads, EachBoardsAnswersStayItsOwnAndEveryRequestIsCountedO
       for (int round = 1; round <= kRounds; ++round) {
         const uint32_t ids = ConfigRead(requests, ConfigAddress(board, 0));
         mismatches[board] += ids != (0x1E9Cu | (0x5840u + board) << 16) ? 1 : 0;
-        const auto value = static_cast<uint8_t>(round * 7 + board);
+        const auto value = static_cast<uint8_t>(static_cast<std::size_t>(round) * 7 + board);
         requests.WriteRegister(window + kPlainRegister, value);
         mismatches[board] += requests.ReadRegister(window + kPlainRegister) != value ? 1 : 0;
         if (round % kRemapEvery == 0) {
@@ -102,7 +102,7 @@ TEST_F(MachineUnderThreads, EachBoardsAnswersStayItsOwnAndEveryRequestIsCountedO
     EXPECT_EQ(accounting.registers.reads, uint64_t{kRounds}) << "board " << board;
     EXPECT_EQ(accounting.registers.writes, uint64_t{kRounds}) << "board " << board;
   }
-  EXPECT_EQ(machine_->RequestCount(), kBoards * kPerBoard + kRounds * 2);
+  EXPECT_EQ(machine_->RequestCount(), kBoards * kPerBoard + uint64_t{kRounds} * 2);
   EXPECT_EQ(machine_->OpenMappings(), kBoards);
   // Every board's line took the same modeled time from the same start. (Where
   // the bridge's requests fall in modeled time depends on when they came in
@@ -132,8 +132,8 @@ TEST_F(MachineUnderThreads, TwoThreadsOnOneControllerLoseNoRequest) {
   first.join();
   second.join();
   const ControllerAccounting accounting = machine_->Accounting(0);
-  EXPECT_EQ(accounting.requests - before, uint64_t{4 * kRounds});
-  EXPECT_EQ(accounting.registers.writes, uint64_t{2 * kRounds});
+  EXPECT_EQ(accounting.requests - before, 4 * uint64_t{kRounds});
+  EXPECT_EQ(accounting.registers.writes, 2 * uint64_t{kRounds});
 }
 
 }  // namespace
