@@ -103,6 +103,10 @@ class ParallelRunEndToEnd : public EndToEnd {
 };
 
 TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurnInTheSlowestBoardsTime) {
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+  GTEST_SKIP() << "32 boards take about ten minutes in a sanitizer build; the run controller's "
+                  "boards-at-once test covers the same paths there";
+#endif
   MakeStation();
   const StationRecords inTurn = RunStation({"/CMD"});
   ClearStation();

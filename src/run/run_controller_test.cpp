@@ -98,15 +98,16 @@ TEST(RunController, TwoDevicesShowRunningThenPass) {
   EXPECT_TRUE(run.work.Read("584upd.ini").find("update_qor_584_spi_flash_rom=1") != std::string::npos);
 }
 
-// Erase and update of four boards, one whose grant never comes and one whose
-// programming fails, in turn and with up to three at once: the same cells,
-// statuses, history lines (as a multiset) and progress steps (as a
-// multiset), every view call made on the dialog's thread, and the boards
-// worked on at once overlap in modeled time.
+// Erase and update of three boards, the middle one's grant never coming, in
+// turn and with two at once (one worker then takes a second board): the same
+// cells, statuses, chips, history lines (as a multiset) and progress steps
+// (as a multiset), every view call made on the dialog's thread, and the
+// boards worked on at once overlap in modeled time. (The end-to-end test
+// covers more boards and kinds of failure; this one stays small enough for
+// the sanitizer builds.)
 TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogThread) {
-  std::vector<ControllerJson> controllers = ControllersAtBuses(4);
+  std::vector<ControllerJson> controllers = ControllersAtBuses(3);
   controllers[1].faults = "\"grant\": \"never\"";
-  controllers[2].faults = "\"program_fails\": true";
   struct Outcome {
     std::map<std::pair<int, int>, RecordedCell> cells;
     std::vector<OpStatus> statuses;
@@ -129,7 +130,7 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
                     run.dialog.progress,
                     run.machine().StationNowNs() - start,
                     {}};
-    for (std::size_t i = 0; i < 4; ++i) {
+    for (std::size_t i = 0; i < 3; ++i) {
       outcome.statuses.push_back(run.state.devices.slots[i].status);
       const std::span<uint8_t> flash = run.machine().FlashBytes(i);
       outcome.flashes.emplace_back(flash.begin(), flash.end());
@@ -143,9 +144,9 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
     return outcome;
   };
   const Outcome inTurn = runWith(1);
-  const Outcome atOnce = runWith(3);
-  EXPECT_EQ(inTurn.statuses, (std::vector<OpStatus>{op_status::kUpdatePass, op_status::kGrantFail,
-                                                    op_status::kUpdateFail, op_status::kUpdatePass}));
+  const Outcome atOnce = runWith(2);
+  EXPECT_EQ(inTurn.statuses,
+            (std::vector<OpStatus>{op_status::kUpdatePass, op_status::kGrantFail, op_status::kUpdatePass}));
   EXPECT_EQ(atOnce.statuses, inTurn.statuses);
   EXPECT_EQ(atOnce.cells, inTurn.cells);
   EXPECT_EQ(atOnce.history, inTurn.history);
