@@ -102,6 +102,20 @@ std::vector<Row> RequestTable(uint32_t window) {
       {"write the power state D0", qorio::kIoctlSetPort, Port(0xCFC, 1, 0), 0, kDone, 0, {}},
       {"select 01:00.0/10, BAR0", qorio::kIoctlSetPort, Select(kBus, 0x10), 0, kDone, 0, {}},
       {"write BAR0", qorio::kIoctlSetPort, Port(0xCFC, 4, 0x1000), 0, ERROR_ACCESS_DENIED, 0, {}},
+      {"select 02:00.0/04, unsupported controller",
+       qorio::kIoctlSetPort,
+       Select(QORIO_FAKE_UNSUPPORTED_BUS, 0x04),
+       0,
+       kDone,
+       0,
+       {}},
+      {"write an unsupported controller",
+       qorio::kIoctlSetPort,
+       Port(0xCFC, 1, 0),
+       0,
+       ERROR_ACCESS_DENIED,
+       0,
+       {}},
       {"select 00:00.0/04, host bridge", qorio::kIoctlSetPort, Select(0, 0x04), 0, kDone, 0, {}},
       {"write the host bridge", qorio::kIoctlSetPort, Port(0xCFC, 1, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
       // Other ports and widths.
@@ -132,6 +146,13 @@ std::vector<Row> RequestTable(uint32_t window) {
       {"map below BAR0",
        qorio::kIoctlMap,
        Mem(QORIO_FAKE_BAR0 - 0x1000, 0x1000),
+       4,
+       ERROR_ACCESS_DENIED,
+       0,
+       {}},
+      {"map an unsupported controller's BAR0",
+       qorio::kIoctlMap,
+       Mem(QORIO_FAKE_UNSUPPORTED_BAR0, 0x1000),
        4,
        ERROR_ACCESS_DENIED,
        0,
@@ -245,7 +266,7 @@ TEST_F(QorIORequests, TheProgramsHardwareOperationsReachTheFakeController) {
   EXPECT_EQ(SET_DEBUG_LEVEL(1), 0);
   EXPECT_EQ(PciReadConfigByte(kBus, 0, 0, 2), QORIO_FAKE_CONTROLLER_DEVICE_ID & 0xFF);
   EXPECT_EQ(PciReadConfigByte(kBus, 0, 0, 3), QORIO_FAKE_CONTROLLER_DEVICE_ID >> 8);
-  EXPECT_EQ(PciReadConfigByte(2, 0, 0, 0), 0xFF) << "an absent function";
+  EXPECT_EQ(PciReadConfigByte(5, 0, 0, 0), 0xFF) << "an absent function";
   EXPECT_TRUE(PciWriteConfigByte(kBus, 0, 0, 0x44, 3));
   EXPECT_EQ(PciReadConfigByte(kBus, 0, 0, 0x44), 3);
   EXPECT_TRUE(PciWriteConfigByte(kBus, 0, 0, 0x44, 0));
