@@ -31,13 +31,17 @@ std::string ExpectedReportLine() {
 
 constexpr const char* kHeldElsewhere = "Another TamselWin is already working on this machine";
 
+// The scan of every bus is tens of thousands of requests through wine's driver host:
+// about 10 s on an idle machine, over a minute on a loaded one.
+constexpr int kRunTimeLimitSeconds = 480;
+
 // Runs TamselWin.exe on the real-bus side; another test's TamselWin.exe may
 // hold the machine for a while, as on a line PC, so a refused start is tried
 // again.
 TamselwinResult RunOnTheBus(const ScratchDirectory& work, const std::vector<std::string>& arguments) {
   TamselwinResult result;
   for (int attempt = 0; attempt < 60; ++attempt) {
-    result = RunTamselwin({work.dir(), "", arguments});
+    result = RunTamselwin({work.dir(), "", arguments, kRunTimeLimitSeconds});
     if (result.err.find(kHeldElsewhere) == std::string::npos) break;
     Sleep(1000);
   }
