@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "files/scratch_directory.h"
+#include "platform/scratch_directory.h"
 #include "sim/machine_description.h"
 #include "sim/machine_loader.h"
 
