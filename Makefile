@@ -51,13 +51,16 @@ windows: deps $(WINDOWS_BUILD)/build.ninja
 build-release: deps $(RELEASE_BUILD)/build.ninja
 	cmake --build $(RELEASE_BUILD) -j $(JOBS)
 
-# The packages of the Release tree, into $(DIST)/.
-package: build-release
+# The Debian package of the Release tree and the Windows zip, into $(DIST)/.
+package: build-release windows
 	@scripts/make-package.sh $(RELEASE_BUILD) $(DIST)
+	@scripts/make-windows-zip.sh $(WINDOWS_BUILD) $(DIST)
 
-# lintian, the program run from the unpacked package, the man page.
+# lintian, the program run from the unpacked package, the man page; the zip's
+# members and sums, and its TamselWin.exe under wine.
 test-package: package
 	@scripts/check-package.sh $(DIST) $(RELEASE_BUILD)
+	@scripts/check-windows-zip.sh $(DIST) $(WINDOWS_BUILD)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)

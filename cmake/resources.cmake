@@ -88,39 +88,51 @@ CarriedImageKind BuiltInImageKind() { return CarriedImageKind::${tamsel_image_ki
 }  // namespace tamsel
 ")
 
-set(tamsel_embed_inputs ${tamsel_blob_args}
-    132=${CMAKE_SOURCE_DIR}/resources/584upd.ini
-    137=${CMAKE_SOURCE_DIR}/resources/image_name.txt
-    136=${tamsel_default_image})
-set(tamsel_embed_depends tamsel_embed ${tamsel_blob_files} ${tamsel_default_image}
-    ${CMAKE_SOURCE_DIR}/resources/584upd.ini ${CMAKE_SOURCE_DIR}/resources/image_name.txt)
+# One library of carried files, generated into DIRECTORY: the driver pair
+# and the device-console tool as the given id=file pairs, then the settings,
+# the image name and the image every build carries.
+function(tamsel_add_embedded_files target directory)
+  set(blob_args ${ARGN})
+  set(blob_files "")
+  foreach(arg IN LISTS blob_args)
+    string(REGEX REPLACE "^[0-9]+=" "" blob ${arg})
+    list(APPEND blob_files ${blob})
+  endforeach()
+  set(inputs ${blob_args}
+      132=${CMAKE_SOURCE_DIR}/resources/584upd.ini
+      137=${CMAKE_SOURCE_DIR}/resources/image_name.txt
+      136=${tamsel_default_image})
+  set(depends tamsel_embed ${blob_files} ${tamsel_default_image}
+      ${CMAKE_SOURCE_DIR}/resources/584upd.ini ${CMAKE_SOURCE_DIR}/resources/image_name.txt)
+  file(MAKE_DIRECTORY ${directory})
+  set(source ${directory}/built_in_files.cpp)
+  if(WIN32)
+    set(script ${directory}/built_in_files.rc)
+    add_custom_command(
+      OUTPUT ${script} ${source}
+      COMMAND tamsel_embed --rc ${script} ${source} ${inputs}
+      DEPENDS ${depends}
+      COMMENT "Embedding the carried files as extfiles resources"
+      VERBATIM)
+    # windres reads the carried files themselves when it compiles the script.
+    set_source_files_properties(${script} PROPERTIES OBJECT_DEPENDS "${blob_files};${tamsel_default_image}")
+    add_library(${target} OBJECT ${source} ${script} ${tamsel_image_kind_source})
+  else()
+    add_custom_command(
+      OUTPUT ${source}
+      COMMAND tamsel_embed ${source} ${inputs}
+      DEPENDS ${depends}
+      COMMENT "Embedding the carried files"
+      VERBATIM)
+    add_library(${target} STATIC ${source} ${tamsel_image_kind_source})
+  endif()
+  target_link_libraries(${target} PUBLIC tamsel_files)
+  if(TARGET tamsel_qorio_drivers)
+    add_dependencies(${target} tamsel_qorio_drivers)
+  endif()
+endfunction()
 
-set(tamsel_embedded_source ${TAMSEL_EMBED_DIR}/built_in_files.cpp)
-if(WIN32)
-  set(tamsel_embedded_script ${TAMSEL_EMBED_DIR}/built_in_files.rc)
-  add_custom_command(
-    OUTPUT ${tamsel_embedded_script} ${tamsel_embedded_source}
-    COMMAND tamsel_embed --rc ${tamsel_embedded_script} ${tamsel_embedded_source} ${tamsel_embed_inputs}
-    DEPENDS ${tamsel_embed_depends}
-    COMMENT "Embedding the carried files as extfiles resources"
-    VERBATIM)
-  # windres reads the carried files themselves when it compiles the script.
-  set_source_files_properties(${tamsel_embedded_script} PROPERTIES OBJECT_DEPENDS
-                              "${tamsel_blob_files};${tamsel_default_image}")
-  add_library(tamsel_embedded OBJECT ${tamsel_embedded_source} ${tamsel_embedded_script} ${tamsel_image_kind_source})
-else()
-  add_custom_command(
-    OUTPUT ${tamsel_embedded_source}
-    COMMAND tamsel_embed ${tamsel_embedded_source} ${tamsel_embed_inputs}
-    DEPENDS ${tamsel_embed_depends}
-    COMMENT "Embedding the carried files"
-    VERBATIM)
-  add_library(tamsel_embedded STATIC ${tamsel_embedded_source} ${tamsel_image_kind_source})
-endif()
-target_link_libraries(tamsel_embedded PUBLIC tamsel_files)
-if(TARGET tamsel_qorio_drivers)
-  add_dependencies(tamsel_embedded tamsel_qorio_drivers)
-endif()
+tamsel_add_embedded_files(tamsel_embedded ${TAMSEL_EMBED_DIR} ${tamsel_blob_args})
 
 # The files tests compare the built-in blocks with their inputs.
 if(TARGET files_tests)

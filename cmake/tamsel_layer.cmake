@@ -16,13 +16,14 @@ endif()
 # The test programs' CTest entries: one per test case, found by running the
 # program. Under wine every entry must show its passing line, because a
 # 32-bit program that wine cannot start ends with 0 and prints nothing.
+# Further arguments are more test properties (name value ...).
 function(tamsel_discover_tests target)
   if(CMAKE_CROSSCOMPILING)
     gtest_discover_tests(${target} DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 120
                          PROPERTIES TIMEOUT 600 PASS_REGULAR_EXPRESSION "\\[  PASSED  \\] 1 test\\."
-                                    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]")
+                                    FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]" ${ARGN})
   else()
-    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600)
+    gtest_discover_tests(${target} DISCOVERY_TIMEOUT 60 PROPERTIES TIMEOUT 600 ${ARGN})
   endif()
 endfunction()
 

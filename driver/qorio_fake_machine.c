@@ -70,9 +70,17 @@ static void init_controller(struct qorio_fake_function* function) {
   for (size_t i = 0; i < sizeof version; ++i) function->config[CONFIG_VERSION + i] = version[i];
 }
 
+/* A controller the driver does not serve: IDs, memory space on, BAR0. */
+static void init_unsupported_controller(struct qorio_fake_function* function) {
+  init_function(function, QORIO_FAKE_UNSUPPORTED_BUS, 0x1E9Cu, QORIO_FAKE_UNSUPPORTED_DEVICE_ID, 0x010601u);
+  function->config[CONFIG_COMMAND] = 0x06;
+  put32(&function->config[CONFIG_BAR0], QORIO_FAKE_UNSUPPORTED_BAR0);
+}
+
 void qorio_fake_machine_init(struct qorio_fake_machine* machine) {
   init_function(&machine->functions[0], 0, 0x8086u, 0x1237u, 0x060000u);
   init_controller(&machine->functions[1]);
+  init_unsupported_controller(&machine->functions[2]);
   for (size_t page = 0; page < QORIO_FAKE_PAGES; ++page) {
     for (size_t i = 0; i < QORIO_FAKE_PAGE_SIZE; ++i) machine->pages[page].bytes[i] = 0;
   }

@@ -2,7 +2,9 @@
  * The small fake machine the test driver answers from, where no hardware
  * exists: a host bridge at 00:00.0 and one supported controller at 01:00.0
  * with its IDs, header type, BAR0, a power-management capability and the
- * eight version bytes at 0xF0-0xF7. BAR0 decodes two pages: plain registers,
+ * eight version bytes at 0xF0-0xF7, and at 02:00.0 a controller of the same
+ * maker that is not supported, with a BAR0 of its own that the driver must
+ * never map. The supported BAR0 decodes two pages: plain registers,
  * then the SPI window, whose grant register grants at once and whose data
  * and control registers reach a blank flash chip that answers its JEDEC ID,
  * signature, status and reads. Plain C without the system's headers, so the
@@ -20,7 +22,10 @@
 #define QORIO_FAKE_CONTROLLER_DEVICE_ID 0x5844u
 #define QORIO_FAKE_BAR0 0xFEB00000u
 #define QORIO_FAKE_PAGES 2u
-#define QORIO_FAKE_FUNCTIONS 2u
+#define QORIO_FAKE_UNSUPPORTED_BUS 2u
+#define QORIO_FAKE_UNSUPPORTED_DEVICE_ID 0x5830u
+#define QORIO_FAKE_UNSUPPORTED_BAR0 0xFEC00000u
+#define QORIO_FAKE_FUNCTIONS 3u
 #define QORIO_FAKE_PAGE_SIZE 0x1000u
 
 /* The version bytes at 0xF0-0xF7 and the chip's JEDEC ID (an MX25L4006E). */

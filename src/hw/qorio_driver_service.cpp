@@ -44,6 +44,14 @@ bool StartDriverService(DriverServiceControl& services) {
   return services.StartDriverService(kServiceName) != ServiceStartResult::kFailed;
 }
 
+// Closes the device if it is open and marks it invalid.
+void CloseDevice(DriverConnection& connection, DriverServiceControl& services) {
+  if (connection.device != nullptr) {
+    services.CloseDevice(connection.device);
+    connection.device = nullptr;
+  }
+}
+
 bool Refused(std::string& reason, std::string why) {
   reason = std::move(why);
   return false;
@@ -61,6 +69,11 @@ bool LoadQorIODriver(std::string& reason) {
   DriverConnection& connection = TheDriverConnection();
   if (connection.platform == nullptr) return Refused(reason, "no hardware is bound");
   DriverServiceControl& services = connection.platform->Services();
+  // A second load replaces the first. Its device is closed before the
+  // service is reinstalled: Windows does not unload a kernel driver while a
+  // handle on its device is open, and the stale service would stay marked
+  // for deletion instead of being replaced.
+  CloseDevice(connection, services);
   connection.system64Bit = connection.platform->IsSystem64Bit();
   const std::string binaryPath = DriverBinaryPath(connection);
   if (binaryPath.size() > kMaxPath) {
@@ -86,10 +99,7 @@ bool UnloadQorIODriver() {
   DriverConnection& connection = TheDriverConnection();
   if (connection.platform == nullptr) return false;
   DriverServiceControl& services = connection.platform->Services();
-  if (connection.device != nullptr) {
-    services.CloseDevice(connection.device);
-    connection.device = nullptr;
-  }
+  CloseDevice(connection, services);
   return RemoveDriverService(services);
 }
 

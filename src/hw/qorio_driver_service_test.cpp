@@ -19,6 +19,8 @@ enum class Step { kNone, kCreate, kStart, kOpen };
 class RefusingServices final : public DriverServiceControl, DeviceIoEnd {
  public:
   Step refuse = Step::kNone;
+  int openDevices = 0;
+  bool stoppedWithADeviceOpen = false;
 
   bool CreateDriverService(const std::string&, const std::string&) override {
     return Answer(Step::kCreate, "access is denied");
@@ -27,12 +29,17 @@ class RefusingServices final : public DriverServiceControl, DeviceIoEnd {
     return Answer(Step::kStart, "the driver file is not signed") ? ServiceStartResult::kStarted
                                                                  : ServiceStartResult::kFailed;
   }
-  bool StopDriverService(const std::string&) override { return Answer(Step::kNone, "not running"); }
+  bool StopDriverService(const std::string&) override {
+    stoppedWithADeviceOpen = stoppedWithADeviceOpen || openDevices > 0;
+    return Answer(Step::kNone, "not running");
+  }
   bool DeleteDriverService(const std::string&) override { return Answer(Step::kNone, "no such service"); }
   DeviceIoEnd* OpenDevice(const std::string&) override {
-    return Answer(Step::kOpen, "the device is in use") ? this : nullptr;
+    if (!Answer(Step::kOpen, "the device is in use")) return nullptr;
+    ++openDevices;
+    return this;
   }
-  void CloseDevice(DeviceIoEnd*) override {}
+  void CloseDevice(DeviceIoEnd*) override { --openDevices; }
   const std::string& LastError() const override { return lastError_; }
 
   DeviceIoReply DeviceIoControl(uint32_t, std::span<const uint8_t>, std::span<uint8_t>) override {
@@ -90,6 +97,16 @@ TEST_F(DriverLoadReason, ALoadedDriverLeavesNoReason) {
   std::string reason = "left from before";
   EXPECT_TRUE(LoadQorIODriver(reason));
   EXPECT_EQ(reason, "");
+}
+
+// Windows does not stop a kernel driver while its device is open, so a load
+// while loaded closes the device before the service is reinstalled.
+TEST_F(DriverLoadReason, ASecondLoadClosesTheOpenDeviceBeforeTheServiceIsStopped) {
+  ASSERT_TRUE(LoadQorIODriver());
+  ASSERT_TRUE(LoadQorIODriver());
+  EXPECT_FALSE(platform_.services.stoppedWithADeviceOpen);
+  EXPECT_EQ(platform_.services.openDevices, 1);
+  EXPECT_TRUE(IsQorIODriverLoaded());
 }
 
 TEST_F(DriverLoadReason, ADriverPathTooLongIsNamed) {

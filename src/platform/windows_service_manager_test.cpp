@@ -7,41 +7,13 @@
 #include <windows.h>
 
 #include <random>
-#include <vector>
 
 #include "platform/scratch_directory.h"
 #include "platform/system_error.h"
+#include "platform/windows_service_query.h"
 
 namespace tamsel {
 namespace {
-
-struct ServiceConfig {
-  DWORD type = 0;
-  DWORD start = 0;
-  DWORD errorControl = 0;
-  std::string binaryPath;
-  std::string displayName;
-  bool found = false;
-};
-
-ServiceConfig QueryConfig(const std::string& name) {
-  ServiceConfig config;
-  const SC_HANDLE manager = OpenSCManagerA(nullptr, nullptr, SC_MANAGER_ALL_ACCESS);
-  const SC_HANDLE service = OpenServiceA(manager, name.c_str(), SERVICE_QUERY_CONFIG);
-  if (service != nullptr) {
-    DWORD needed = 0;
-    QueryServiceConfigA(service, nullptr, 0, &needed);
-    std::vector<uint8_t> buffer(needed);
-    auto* query = reinterpret_cast<QUERY_SERVICE_CONFIGA*>(buffer.data());
-    if (QueryServiceConfigA(service, query, needed, &needed) != 0) {
-      config = {query->dwServiceType,    query->dwStartType,   query->dwErrorControl,
-                query->lpBinaryPathName, query->lpDisplayName, true};
-    }
-    CloseServiceHandle(service);
-  }
-  CloseServiceHandle(manager);
-  return config;
-}
 
 // A service name of this test alone: tests run side by side in one prefix.
 std::string UniqueServiceName() {
@@ -62,7 +34,7 @@ TEST_F(WindowsServiceManagerTest, CreatesAKernelDriverStartedByTheSystemWithNorm
   dir.Write("qorio.sys", "not a driver");
   const std::string binary = dir.Path("qorio.sys");
   ASSERT_TRUE(services.CreateDriverService(name, binary)) << services.LastError();
-  const ServiceConfig config = QueryConfig(name);
+  const ServiceConfig config = QueryServiceConfigOf(name);
   ASSERT_TRUE(config.found);
   EXPECT_EQ(config.type, static_cast<DWORD>(SERVICE_KERNEL_DRIVER));
   EXPECT_EQ(config.start, static_cast<DWORD>(SERVICE_SYSTEM_START));
@@ -81,7 +53,7 @@ TEST_F(WindowsServiceManagerTest, AServiceThatIsNoDriverNeitherStartsNorStops) {
   EXPECT_NE(services.LastError().find("StartServiceA failed"), std::string::npos) << services.LastError();
   EXPECT_FALSE(services.StopDriverService(name)) << "a service that does not run cannot be stopped";
   EXPECT_TRUE(services.DeleteDriverService(name));
-  EXPECT_FALSE(QueryConfig(name).found);
+  EXPECT_FALSE(QueryServiceConfigOf(name).found);
 }
 
 TEST_F(WindowsServiceManagerTest, OperationsOnAMissingServiceFailWithTheSystemsReason) {
