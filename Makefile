@@ -2,6 +2,7 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+TSAN_BUILD ?= build-tsan
 RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
@@ -11,7 +12,7 @@ DIST ?= dist
 # Warnings are errors in every build made here; a plain CMake configure only warns.
 CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON
 
-.PHONY: all deps build build-asan build-release windows test test-normal test-asan test-windows test-package package fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan build-tsan build-release windows test test-normal test-asan test-tsan test-windows test-package package fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -32,6 +33,9 @@ $(RELEASE_BUILD)/build.ninja: | deps
 $(WINDOWS_BUILD)/build.ninja: | deps
 	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
+
+$(TSAN_BUILD)/build.ninja: | deps
+	cmake -S . -B $(TSAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo -DTAMSEL_SANITIZE=thread -DTAMSEL_BENCHMARKS=OFF
 
 build: deps $(BUILD)/build.ninja
 	cmake --build $(BUILD) -j $(JOBS)
@@ -63,6 +67,20 @@ test-normal: build
 
 test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
+
+# ThreadSanitizer over the tests that work from several threads at once: the
+# Linux driver end and the simulated machine under concurrent requests, and
+# the parallel run. Only their test programs are built.
+TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.* sim_tests:MachineUnderThreads.* \
+	run_tests:*AtOnce*
+
+build-tsan: deps $(TSAN_BUILD)/build.ninja
+	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))
+
+test-tsan: build-tsan
+	@set -e; for t in $(TSAN_TESTS); do program=$${t%%:*}; filter=$${t#*:}; \
+	  echo "== $$program $$filter"; \
+	  TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 $(TSAN_BUILD)/$$program --gtest_filter="$$filter"; done
 
 fuzz: deps
 	@scripts/run-fuzzers.sh $(FUZZ_BUILD) $(FUZZ_SECONDS)

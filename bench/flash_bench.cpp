@@ -31,9 +31,8 @@ void RunUpdate(benchmark::State& state, const char* flashJson, std::size_t image
   const std::vector<uint8_t> image = RandomImage(imageBytes);
   sim::Machine& simulated = machine.sim().machine();
   const uint64_t requestsBefore = simulated.RequestCount();
-  const uint64_t virtualBefore = simulated.Clock().NowNs();
-  const auto& counts = simulated.AccessCounts(0);
-  const uint64_t accessesBefore = counts.reads + counts.writes;
+  const uint64_t virtualBefore = simulated.StationNowNs();
+  const sim::RegisterAccessCounts countsBefore = simulated.AccessCounts(0);
   const auto realBefore = std::chrono::steady_clock::now();
   bool ok = true;
   for (auto _ : state) {
@@ -45,10 +44,12 @@ void RunUpdate(benchmark::State& state, const char* flashJson, std::size_t image
   const double requests = static_cast<double>(simulated.RequestCount() - requestsBefore);
   const double iterations = static_cast<double>(state.iterations());
   state.counters["virtual_s"] =
-      static_cast<double>(simulated.Clock().NowNs() - virtualBefore) / 1e9 / iterations;
+      static_cast<double>(simulated.StationNowNs() - virtualBefore) / 1e9 / iterations;
   state.counters["driver_requests"] = requests / iterations;
+  const sim::RegisterAccessCounts counts = simulated.AccessCounts(0);
   state.counters["register_accesses"] =
-      static_cast<double>(counts.reads + counts.writes - accessesBefore) / iterations;
+      static_cast<double>(counts.reads + counts.writes - countsBefore.reads - countsBefore.writes) /
+      iterations;
   state.counters["real_ns_per_request"] = requests > 0 ? realNs / requests : 0;
 }
 

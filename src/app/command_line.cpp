@@ -119,4 +119,22 @@ int32_t vCharToHex(std::string_view text) {
   return static_cast<int32_t>(result);
 }
 
+bool ParseJobCount(std::string_view text, int maxJobs, int& jobs) {
+  if (text.empty() || text.size() > 2) {
+    return false;
+  }
+  int value = 0;
+  for (char c : text) {
+    if (std::isdigit(static_cast<unsigned char>(c)) == 0) {
+      return false;
+    }
+    value = value * 10 + (c - '0');
+  }
+  if (value < 1 || value > maxJobs) {
+    return false;
+  }
+  jobs = value;
+  return true;
+}
+
 }  // namespace tamsel

@@ -39,4 +39,8 @@ bool GetOptionValue(std::string& commandLine, std::string_view option, std::stri
 // past 15, as the original reader did).
 int32_t vCharToHex(std::string_view text);
 
+// Reads the value of /J: as a count of 1 to maxJobs written in decimal
+// digits only. False for anything else (empty, signs, blanks, out of range).
+bool ParseJobCount(std::string_view text, int maxJobs, int& jobs);
+
 }  // namespace tamsel

@@ -140,7 +140,32 @@ void ReadSettings(ProductionState& state) {
   SetFixedText(state.m_pINI.iniPath, RecordedIniPath(iniPath));
 }
 
-// /O, /C:, /P, /A and /L. False when start-up ends here (/L without a version).
+// /J:n, taken out of the text before /L takes its version. A malformed or
+// out-of-range count ends start-up before anything is worked on: guessing
+// another count would run the line in a way nobody asked for. False then.
+bool ReadJobCount(ProductionState& state, StartUpDialog& dialog) {
+  std::string value;
+  const bool given = GetOptionValue(g_strInitCmd, "/J:", value);
+  if (given) {
+    g_strInitCmd = TrimmedText(g_strInitCmd);
+  }
+  if ((!given || ParseJobCount(value, kMaxJobs, state.options.jobs)) && !HasOption(g_strInitCmd, "/J")) {
+    return true;
+  }
+  const std::string text = "Invalid /J option [" + (given ? "/J:" + value : std::string("/J")) +
+                           "]: give the number of devices to work on at once as /J:n, n from 1 to " +
+                           std::to_string(kMaxJobs) + "; this start changes nothing.";
+  ReportFailure(kRoutine, __LINE__, text);
+  if (dialog.CanLeaveToOperator()) {
+    dialog.ShowWarning(text);
+  }
+  UnloadQorIODriver();
+  dialog.RequestQuit(kExitQuitRequested);
+  return false;
+}
+
+// /O, /C:, /P, /A, /J:n and /L. False when start-up ends here (/L without a
+// version, a bad /J:n).
 bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
   ProgramOptions& options = state.options;
   if (HasOption(g_strInitCmd, "/O")) {
@@ -155,6 +180,9 @@ bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
   if (HasOption(g_strInitCmd, "/A")) {
     options.m_bAutoMode = true;
     RemoveOption(g_strInitCmd, "/A", false);
+  }
+  if (!ReadJobCount(state, dialog)) {
+    return false;
   }
   if (HasOption(g_strInitCmd, "/L")) {
     state.restriction.m_bLimitFWVer = 1;

@@ -98,6 +98,46 @@ TEST_F(StartUp, RestrictionWithoutVersionQuits) {
   EXPECT_EQ(dialog.exitCode, kExitQuitRequested);
 }
 
+// /J:n is read anywhere, in any case, and taken out before /L takes its
+// version; without it the run works on one device at a time.
+TEST_F(StartUp, JobCountIsTakenOutBeforeTheRestrictionTakesItsVersion) {
+  struct Case {
+    std::vector<std::string> arguments;
+    int jobs;
+    const char* limit;
+  };
+  const Case cases[] = {
+      {{"/L", "1.2"}, 1, "1.2"},
+      {{"/j:4", "/L", "1.2"}, 4, "1.2"},
+      {{"/L", "1.2", "/J:16"}, 16, "1.2"},
+      {{"/L", "/J:1", "1.2"}, 1, "1.2"},
+  };
+  for (const Case& c : cases) {
+    ProductionState fresh;
+    RecordingStartUpDialog recorder;
+    RunStartUp(c.arguments, fresh, recorder);
+    EXPECT_EQ(fresh.options.jobs, c.jobs) << c.arguments[0];
+    EXPECT_EQ(fresh.restriction.strLimitFWVer, c.limit) << c.arguments[0];
+    EXPECT_NE(recorder.exitCode, kExitQuitRequested) << c.arguments[0];
+  }
+}
+
+// A count that is not 1 to 16 ends start-up as /L without a version does,
+// saying which value was wrong; nothing is worked on.
+TEST_F(StartUp, BadJobCountQuitsSayingWhatIsWrong) {
+  for (const std::string bad : {"/J:0", "/J:17", "/J:x", "/J:", "/J:-2", "/J:+4", "/J4", "/J:4 /J:2"}) {
+    ProductionState fresh;
+    RecordingStartUpDialog recorder;
+    recorder.operatorPresent = true;
+    RunStartUp({bad}, fresh, recorder);
+    EXPECT_EQ(recorder.exitCode, kExitQuitRequested) << bad;
+    ASSERT_EQ(recorder.messages.size(), 1u) << bad;
+    EXPECT_NE(recorder.messages[0].find("Invalid /J option"), std::string::npos) << recorder.messages[0];
+    EXPECT_NE(recorder.messages[0].find("n from 1 to 16"), std::string::npos) << recorder.messages[0];
+    EXPECT_EQ(fresh.devices.uc584Host, 0) << bad;
+  }
+}
+
 TEST_F(StartUp, TheCarriedStandInIsFlashedOnTheSimulator) {
   sim::TestMachine machine;
   ASSERT_TRUE(machine.loaded()) << machine.error();

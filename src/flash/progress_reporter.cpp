@@ -2,9 +2,17 @@
 
 namespace tamsel {
 
+void ProgressReporter::Report(uint32_t percent) const {
+  if (sink_) {
+    sink_(percent);
+    return;
+  }
+  *out_ << '\r' << percent << "%..." << std::flush;
+  if (pump_) pump_();
+}
+
 void vReportProgress(const ProgressReporter& reporter, uint32_t percent) {
-  reporter.out() << '\r' << percent << "%..." << std::flush;
-  reporter.PumpMessages();
+  reporter.Report(percent);
 }
 
 }  // namespace tamsel

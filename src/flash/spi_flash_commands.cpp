@@ -38,11 +38,11 @@ template <typename Done>
 void PollStatus(const SpiFlash& flash, uint32_t limitMs, Done done) {
   uint8_t status = kSpiStatusNotReady;
   SpiFlashReadStatus(flash, status);
-  const uint32_t start = GetTickCountMs();
+  const uint32_t start = ControllerTickCountMs(*flash.controller);
   while (!done(status)) {
     status = kSpiStatusNotReady;
     SpiFlashReadStatus(flash, status);
-    if (GetTickCountMs() - start > limitMs) {
+    if (ControllerTickCountMs(*flash.controller) - start > limitMs) {
       return;
     }
   }

@@ -13,12 +13,12 @@ void SetGrantRequest(const SpiController& controller, bool request) {
 }
 
 bool WaitForGrant(const SpiController& controller) {
-  const uint32_t start = GetTickCountMs();
+  const uint32_t start = ControllerTickCountMs(controller);
   do {
     if ((SpiControllerReadRegister8(controller, kSpiGrantRegister) & kSpiGrantGranted) != 0) {
       return true;
     }
-  } while (GetTickCountMs() - start < kGrantAttemptMs);
+  } while (ControllerTickCountMs(controller) - start < kGrantAttemptMs);
   return false;
 }
 

@@ -1,10 +1,13 @@
 #pragma once
 // The process-wide driver connection shared by the hardware operations and
 // the driver service routines: the bound platform, the open device end (the
-// handle; nullptr is the invalid handle), the 64-bit system flag and the
-// driver file's directory.
+// handle; nullptr is the invalid handle), the 64-bit system flag, the
+// driver file's directory, and the lock that keeps a configuration access
+// (the address write and its data access) whole when several threads use
+// the connection. Other requests run concurrently.
 
 #include <cstdint>
+#include <mutex>
 #include <span>
 #include <string>
 
@@ -18,6 +21,7 @@ struct DriverConnection {
   DeviceIoEnd* device = nullptr;
   bool system64Bit = false;
   std::string driverDirectory;
+  std::mutex configAccess;
 };
 
 DriverConnection& TheDriverConnection();

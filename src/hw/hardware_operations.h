@@ -2,7 +2,10 @@
 // The process-wide hardware operations. Each is one or more requests over the
 // DeviceIoControl-shaped driver seam to whichever device end is bound (the
 // simulator or the Linux in-process driver). While the driver is not loaded
-// every operation answers without sending a request.
+// every operation answers without sending a request. Several threads may
+// call them at once while the driver stays loaded (loading, unloading and
+// binding happen while no other thread uses the connection); a
+// configuration access is kept whole against the others.
 
 #include <cstdint>
 #include <string>
@@ -40,7 +43,8 @@ int32_t ReadMem(uint32_t address, uint32_t count, uint8_t* destination);    // 0
 int32_t WriteMem(uint32_t address, uint32_t count, const uint8_t* source);  // 0 or -2
 
 // The millisecond tick count of the bound machine: a steady clock on real
-// hardware, the virtual clock on the simulator.
+// hardware, the station's modeled time on the simulator. Work on one
+// controller reads that controller's time (hw/controller_time.h).
 uint32_t GetTickCountMs();
 
 }  // namespace tamsel

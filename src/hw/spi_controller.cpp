@@ -3,6 +3,7 @@
 #include <array>
 #include <cstring>
 
+#include "hw/controller_time.h"
 #include "hw/hardware_operations.h"
 #include "platform/pci_config_space.h"
 #include "platform/qorio_requests.h"
@@ -96,17 +97,21 @@ uint8_t SpiControllerReadRegister8(const SpiController& controller, uint32_t off
   return value;
 }
 
+uint32_t ControllerTickCountMs(const SpiController& controller) {
+  return GetTickCountMs(controller.bus, controller.device, controller.function);
+}
+
 void SpiControllerWriteRegister8(const SpiController& controller, uint32_t offset, uint8_t value) {
   SpiControllerEnsureD0(controller);
   WriteMem(controller.window + offset, 1, &value);
 }
 
 bool SpiControllerWaitReady(const SpiController& controller) {
-  const uint32_t start = GetTickCountMs();
+  const uint32_t start = ControllerTickCountMs(controller);
   while (true) {
     if ((SpiControllerReadRegister8(controller, kSpiControlRegister) & kSpiControlStartBusy) == 0)
       return true;
-    if (GetTickCountMs() - start >= kReadyTimeoutMs) return false;
+    if (ControllerTickCountMs(controller) - start >= kReadyTimeoutMs) return false;
   }
 }
 

@@ -44,6 +44,10 @@ bool SpiControllerWrite(const SpiController& controller, const uint8_t* source, 
 void SpiControllerSelect(const SpiController& controller);
 void SpiControllerDeselect(const SpiController& controller);
 
+// The tick count of work on this controller: its own modeled time on the
+// simulator, which its time-outs are measured in.
+uint32_t ControllerTickCountMs(const SpiController& controller);
+
 // One byte register of the window, with the power-state check before it
 // (used by the grant routines of the flash layer).
 uint8_t SpiControllerReadRegister8(const SpiController& controller, uint32_t offset);

@@ -4,7 +4,13 @@
 // millisecond tick clock, the system width that picks the driver build,
 // whether the machine is simulated, and the name of the machine's instance lock.
 // The hardware layer binds one bundle process-wide (BindHardwarePlatform).
+//
+// Modeled time of work on several controllers at once: a simulated machine
+// keeps one clock per controller, so that boards worked on at once overlap
+// in modeled time (see sim/machine.h). Real hardware has the wall clock
+// only, which the defaults below stand for.
 
+#include <cstdint>
 #include <string>
 
 #include "platform/driver_service.h"
@@ -25,6 +31,20 @@ class HardwarePlatform {
   // The lock that keeps a second instance off this machine (see
   // platform/instance_lock.h): one name per machine the platform drives.
   virtual std::string InstanceLockName() const = 0;
+
+  // The tick count that work on the controller at bus:device.function reads.
+  virtual uint32_t ControllerTickCountMs(uint8_t /*bus*/, uint8_t /*device*/, uint8_t /*function*/) {
+    return Ticks().NowMs();
+  }
+  // The station's time in nanoseconds: where the lines of a parallel run start.
+  virtual uint64_t StationTimeNs() { return uint64_t{Ticks().NowMs()} * 1'000'000u; }
+  // Work on the controller runs on a line of time of its own from `startNs`
+  // until EndOwnTimeLine, which returns where the line ended.
+  virtual void BeginOwnTimeLine(uint8_t /*bus*/, uint8_t /*device*/, uint8_t /*function*/,
+                                uint64_t /*startNs*/) {}
+  virtual uint64_t EndOwnTimeLine(uint8_t /*bus*/, uint8_t /*device*/, uint8_t /*function*/) {
+    return StationTimeNs();
+  }
 };
 
 }  // namespace tamsel

@@ -7,12 +7,15 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <optional>
+#include <shared_mutex>
 #include <vector>
 
 #include "platform/pci_config_space.h"
@@ -142,7 +145,9 @@ class LinuxPciDriver final : public InProcessDriver, public DeviceIoEnd {
   friend DeviceIoReply qorio::DispatchRequest(Handlers&, uint32_t, std::span<const uint8_t>,
                                               std::span<uint8_t>);
 
-  PresentFunction* Addressed();
+  // Unmaps every window and closes every file (under the lock held alone).
+  void CloseAll();
+  PresentFunction* Addressed(uint32_t address);
   DeviceIoReply SetDebugLevel(std::span<const uint8_t> input) { return qorio::AcceptDebugLevel(input); }
   DeviceIoReply GetPort(std::span<const uint8_t> input, std::span<uint8_t> output);
   DeviceIoReply SetPort(std::span<const uint8_t> input);
@@ -152,16 +157,20 @@ class LinuxPciDriver final : public InProcessDriver, public DeviceIoEnd {
   DeviceIoReply WriteMemory(std::span<const uint8_t> input);
   volatile uint8_t* Resolve(uint32_t address, uint32_t count);
 
+  // Shared by requests; held alone by start, stop, map and unmap, which
+  // change the functions and the mapped windows.
+  std::shared_mutex lock_;
   std::string sysfsDevices_;
   std::vector<PresentFunction> functions_;
   std::array<int16_t, 65536> index_{};
   std::array<WindowMapping, kMaxMappings> mappings_{};
-  uint32_t configAddress_ = 0;
+  std::atomic<uint32_t> configAddress_{0};
   bool started_ = false;
 };
 
 bool LinuxPciDriver::Start(std::string& error) {
   Stop();
+  const std::lock_guard<std::shared_mutex> exclusive(lock_);
   std::error_code ec;
   fs::directory_iterator it(sysfsDevices_, ec);
   if (ec) {
@@ -175,7 +184,7 @@ bool LinuxPciDriver::Start(std::string& error) {
     function.path = entry.path().string();
     if (!OpenConfig(function, error)) {
       if (function.configFd >= 0) close(function.configFd);
-      Stop();
+      CloseAll();
       return false;
     }
     if (function.supported) ReadBar0Resource(function.path, function.bar0Start, function.bar0End);
@@ -187,6 +196,11 @@ bool LinuxPciDriver::Start(std::string& error) {
 }
 
 void LinuxPciDriver::Stop() {
+  const std::lock_guard<std::shared_mutex> exclusive(lock_);
+  CloseAll();
+}
+
+void LinuxPciDriver::CloseAll() {
   for (WindowMapping& mapping : mappings_) {
     if (mapping.bytes != nullptr) munmap(const_cast<uint8_t*>(mapping.bytes), kPage);
     mapping.bytes = nullptr;
@@ -196,18 +210,22 @@ void LinuxPciDriver::Stop() {
   }
   functions_.clear();
   index_.fill(-1);
-  configAddress_ = 0;
+  configAddress_.store(0);
   started_ = false;
 }
 
 DeviceIoReply LinuxPciDriver::DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
                                               std::span<uint8_t> output) {
-  if (!started_) return {};
-  return qorio::DispatchRequest(*this, code, input, output);
+  if (code == qorio::kIoctlMap || code == qorio::kIoctlUnmap) {
+    const std::lock_guard<std::shared_mutex> exclusive(lock_);
+    return started_ ? qorio::DispatchRequest(*this, code, input, output) : DeviceIoReply{};
+  }
+  const std::shared_lock<std::shared_mutex> shared(lock_);
+  return started_ ? qorio::DispatchRequest(*this, code, input, output) : DeviceIoReply{};
 }
 
-PresentFunction* LinuxPciDriver::Addressed() {
-  const std::optional<uint16_t> key = qorio::ConfigFunctionKey(configAddress_);
+PresentFunction* LinuxPciDriver::Addressed(uint32_t address) {
+  const std::optional<uint16_t> key = qorio::ConfigFunctionKey(address);
   if (!key) return nullptr;
   const int16_t index = index_[*key];
   return index < 0 ? nullptr : &functions_[static_cast<std::size_t>(index)];
@@ -223,11 +241,12 @@ DeviceIoReply LinuxPciDriver::GetPort(std::span<const uint8_t> input, std::span<
   qorio::PortRecord record;
   if (!qorio::Decode(input, record) || output.size() < 4) return {};
   std::array<uint8_t, 4> value{0xFF, 0xFF, 0xFF, 0xFF};
+  const uint32_t address = configAddress_.load();
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    qorio::StoreLe32(value.data(), configAddress_);
+    qorio::StoreLe32(value.data(), address);
   } else if (IsDataLane(record)) {
-    if (const PresentFunction* function = Addressed()) {
-      const off_t offset = static_cast<off_t>(configAddress_ & 0xFC) + static_cast<off_t>(record.port & 3);
+    if (const PresentFunction* function = Addressed(address)) {
+      const off_t offset = static_cast<off_t>(address & 0xFC) + static_cast<off_t>(record.port & 3);
       if (pread(function->configFd, value.data(), record.width, offset) !=
           static_cast<ssize_t>(record.width)) {
         return {};
@@ -244,13 +263,14 @@ DeviceIoReply LinuxPciDriver::SetPort(std::span<const uint8_t> input) {
   qorio::PortRecord record;
   if (!qorio::Decode(input, record)) return {};
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    configAddress_ = qorio::LatchedConfigAddress(record.value);
+    configAddress_.store(qorio::LatchedConfigAddress(record.value));
     return {true, 0};
   }
   if (!IsDataLane(record)) return {};
-  PresentFunction* function = Addressed();
+  const uint32_t address = configAddress_.load();
+  PresentFunction* function = Addressed(address);
   if (function == nullptr || !function->supported) return {};
-  const uint32_t offset = (configAddress_ & 0xFC) + (record.port & 3);
+  const uint32_t offset = (address & 0xFC) + (record.port & 3);
   for (uint32_t i = 0; i < record.width; ++i) {
     if (!ProgramWritesConfigByte(*function, offset + i)) return {};
   }

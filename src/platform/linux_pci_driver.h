@@ -13,6 +13,11 @@
 //   inside such a window.
 // Everything else is refused. Starting needs write access to the supported
 // controllers' configuration files (root); without it the load fails.
+// Requests may come from several threads at once: maps and unmaps exclude
+// every other request (a window never goes while a memory request uses it),
+// other requests run concurrently. The configuration address latch is one,
+// as on the hardware: callers keep an address write and its data access
+// together.
 
 #include <memory>
 #include <string>

@@ -25,7 +25,11 @@ struct ProgramOptions {
   std::string m_strCheckFWVer;
   bool m_bDisablePM = false;  // /P: recognised, not acted on
   bool m_bAutoMode = false;   // /A: always present
+  int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
 };
+
+// The most devices a run works on at once: one per slot of the table.
+inline constexpr int kMaxJobs = 16;
 
 // How the program ended its work on the machine, as the exit code reports
 // it: the verdict a run wrote or tried to write, or the operator's accept.

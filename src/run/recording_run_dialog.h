@@ -1,8 +1,10 @@
 #pragma once
-// Test support: a RunDialog that records what the inventory and the run show.
+// Test support: a RunDialog that records what the inventory and the run show,
+// and counts the calls made from a thread other than the one that made it.
 
 #include <map>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -28,6 +30,7 @@ struct RecordedProgress {
 class RecordingRunDialog final : public RunDialog {
  public:
   void vResetListRows(uint8_t& uc584Host) override {
+    NoteThread();
     cells.clear();
     if (uc584Host > 16) {
       uc584Host = 16;
@@ -35,24 +38,49 @@ class RecordingRunDialog final : public RunDialog {
     rows = uc584Host == 0 ? 1 : uc584Host;
   }
   void vSetListCell(int row, int column, const std::string& text) override {
+    NoteThread();
     Write(row, column, text, CellKind::kWhite);
   }
   void vSetStatusCellPass(int row, const std::string& text) override {
+    NoteThread();
     Write(row, kStatusColumn, text, CellKind::kPass);
   }
   void vSetStatusCellFail(int row, const std::string& text) override {
+    NoteThread();
     Write(row, kStatusColumn, text, CellKind::kFail);
   }
-  void vRefreshDevCheckBoxes(int mode) override { refreshModes.push_back(mode); }
-  void vDisableDialogControls() override { events.push_back("disable"); }
-  void vEnableDialogControls() override { events.push_back("enable"); }
-  void vStartRunProgress(int deviceCount) override { progress.push_back({deviceCount, false, 0}); }
+  void vRefreshDevCheckBoxes(int mode) override {
+    NoteThread();
+    refreshModes.push_back(mode);
+  }
+  void vDisableDialogControls() override {
+    NoteThread();
+    events.push_back("disable");
+  }
+  void vEnableDialogControls() override {
+    NoteThread();
+    events.push_back("enable");
+  }
+  void vStartRunProgress(int deviceCount) override {
+    NoteThread();
+    progress.push_back({deviceCount, false, 0});
+  }
   void vStepRunProgress(int deviceCount, int deviceIndex, bool anyFailure) override {
+    NoteThread();
     progress.push_back({deviceCount, anyFailure, deviceIndex + 1});
   }
-  void vPumpMessages() override { ++pumps; }
-  void ShowWarning(const std::string& text) override { warnings.push_back(text); }
-  void EndDialog(int result) override { endResults.push_back(result); }
+  void vPumpMessages() override {
+    NoteThread();
+    ++pumps;
+  }
+  void ShowWarning(const std::string& text) override {
+    NoteThread();
+    warnings.push_back(text);
+  }
+  void EndDialog(int result) override {
+    NoteThread();
+    endResults.push_back(result);
+  }
 
   const RecordedCell& Cell(int row, int column) { return cells[{row, column}]; }
 
@@ -65,14 +93,18 @@ class RecordingRunDialog final : public RunDialog {
   std::vector<std::string> warnings;
   std::vector<int> endResults;
   int pumps = 0;
+  int callsFromOtherThreads = 0;
 
  private:
+  void NoteThread() { callsFromOtherThreads += std::this_thread::get_id() == thread_ ? 0 : 1; }
   void Write(int row, int column, const std::string& text, CellKind kind) {
     cells[{row, column}] = {text, kind};
     if (column == kStatusColumn) {
       statusHistory.push_back({row, {text, kind}});
     }
   }
+
+  std::thread::id thread_ = std::this_thread::get_id();
 };
 
 }  // namespace tamsel

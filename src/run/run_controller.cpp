@@ -1,49 +1,26 @@
 #include "run/run_controller.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/history_log.h"
 #include "files/production_log.h"
-#include "hw/hardware_operations.h"
-#include "image/version_limit.h"
-#include "image/version_text.h"
 #include "platform/trace.h"
-#include "run/device_operations.h"
+#include "run/device_run.h"
 #include "run/dialog_endings.h"
 #include "run/firmware_check_setting.h"
+#include "run/op_status.h"
+#include "run/parallel_run.h"
 
 namespace tamsel {
 
 int g_iOverallPass = 0;
 
 namespace {
-
-constexpr const char* kRoutine = "CTamselDlg::OnBnClickedButtonStart";
-
-// A "%s\n" history line and a message-trace line of the same text.
-void HistoryAndTrace(const std::string& text) {
-  vWriteHistory("%s\n", text.c_str());
-  TRACE_MSG(kRoutine, "%s", text.c_str());
-}
-
-std::string DeviceText(const char* format, std::size_t index) {
-  char text[64];
-  std::snprintf(text, sizeof text, format, static_cast<int>(index));
-  return text;
-}
-
-struct Tally {
-  unsigned passes = 0;
-  unsigned failures = 0;
-  std::string strFW;  // the last firmware text compared with the restriction
-};
-
-bool UpdateChosen(const IniSettings& ini) {
-  return ini.update_qor_584_spi_flash_rom == 1 || ini.update_qor_584_spi_flash_rom_register_table_only == 1;
-}
 
 // The firmware file, checked once per run when an update is chosen; a failed
 // check marks every selected device with its code.
@@ -55,7 +32,7 @@ void CheckFirmwareFile(ProductionState& state, Tally& tally) {
   }
   HistoryAndTrace("Check file fail.");
   for (std::size_t i = 0; i < state.devices.uc584Host; ++i) {
-    TRACE_MSG(kRoutine, "%s", "To set the checking file fail status.");
+    TRACE_MSG(kRunRoutine, "%s", "To set the checking file fail status.");
     if (state.m_pINI.DEV[i] == 1) {
       state.devices.slots[i].status = state.firmware.iCheckFwStatus;
       ++tally.failures;
@@ -70,81 +47,42 @@ std::span<uint8_t> LoadedImage(FirmwareFile& firmware) {
   return *firmware.pSpiromBuffer;
 }
 
-// False when the version restriction refuses the device.
-bool PassesRestriction(const ProductionState& state, const DeviceSlot& slot, Tally& tally) {
-  if (state.restriction.m_bLimitFWVer != 1) {
-    return true;
-  }
-  tally.strFW = RemoveUnderscores(slot.flashFwVersionText.data());
-  if (iChangeVersionXtoValid(state.restriction.strLimitFWVer, tally.strFW) == kVersionMatch) {
-    return true;
-  }
-  TRACE_MSG(kRoutine, " FW Version is different [%s] [%s]", state.restriction.strLimitFWVer.c_str(),
-            tally.strFW.c_str());
-  return false;
-}
-
-// The update of one device. False when the restriction refused the device (no tally, no
-// progress step).
-bool UpdateDevice(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
-  DeviceSlot& slot = state.devices.slots[index];
-  HistoryAndTrace(DeviceText("Dev[%d] Begin to do update", index));
-  if (!PassesRestriction(state, slot, tally)) {
-    slot.status = op_status::kNoDeviceToOperate;
-    return false;
+// One device of the one-after-another run: skipped, refused, or worked on
+// (the loaded image shared from one device to the next), tallied and stepped.
+void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
+  if (!WillWorkOn(state, index)) {
+    return;
   }
   std::optional<ProgressReporter> console;
   if (state.options.m_bCmdMode) {
     console.emplace(std::cout, [&dialog] { dialog.vPumpMessages(); });
   }
-  const uint32_t started = GetTickCountMs();
-  slot.status = iUpdate(LoadedImage(state.firmware), slot, state.m_pINI, console ? &*console : nullptr);
-  char timing[64];
-  std::snprintf(timing, sizeof timing, "Dev[%d] iUpdate: %d ms", static_cast<int>(index),
-                static_cast<int>(GetTickCountMs() - started));
-  TRACE_MSG(kRoutine, "%s", timing);
-  vWriteHistory("%s\n", timing);
-  dialog.vPumpMessages();
-  return true;
-}
-
-void CountOutcome(std::size_t index, OpStatus status, Tally& tally) {
-  if (status == op_status::kErasePass) {
-    vWriteHistory("Dev[%d]::Erase SPI Flash Pass!\n", static_cast<int>(index));
-    ++tally.passes;
-  } else if (status == op_status::kUpdatePass) {
-    vWriteHistory("Dev[%d]::Update SPI Flash Pass!\n", static_cast<int>(index));
-    ++tally.passes;
-  } else {
-    ++tally.failures;
-    vWriteHistory("Error => Dev[%d]::failed, %d", static_cast<int>(index), static_cast<int>(status));
+  const DeviceWorkResult result =
+      WorkOnDevice(state, index, LoadedImage(state.firmware), dialog, console ? &*console : nullptr);
+  if (result.comparedFw) {
+    tally.strFW = *result.comparedFw;
+  }
+  if (result.counted) {
+    CountOutcome(state, index, dialog, tally);
   }
 }
 
-// One device of the run: skipped, refused, or worked on, tallied and stepped.
-void WorkOnDevice(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
-  const uint8_t selection = state.m_pINI.DEV[index];
-  DeviceSlot& slot = state.devices.slots[index];
-  if (selection == 0) {
+// Every device of the run: in turn, or with /J:n up to n at once.
+void WorkOnDevices(ProductionState& state, RunDialog& dialog, Tally& tally) {
+  const std::size_t count = std::min<std::size_t>(state.devices.uc584Host, kMaxDevices);
+  if (state.options.jobs <= 1) {
+    for (std::size_t i = 0; i < count; ++i) {
+      WorkOnDeviceInTurn(state, i, dialog, tally);
+    }
     return;
   }
-  if (selection == 1 && slot.bus == 0) {
-    slot.status = op_status::kNoDeviceToOperate;
-    return;
+  std::vector<std::size_t> devices;
+  for (std::size_t i = 0; i < count; ++i) {
+    if (WillWorkOn(state, i)) {
+      devices.push_back(i);
+    }
   }
-  const int row = static_cast<int>(index);
-  dialog.vSetStatusCellPass(row, "Running...");
-  dialog.vPumpMessages();
-  if (state.m_pINI.erase_all_content_of_spi_flash_rom_only == 1) {
-    HistoryAndTrace(DeviceText("Dev[%d] Begin to do erase", index));
-    slot.status = iEraseFunc(slot, row, dialog);
-  }
-  if (UpdateChosen(state.m_pINI) && state.firmware.iCheckFwStatus == kCheckFwPassed &&
-      !UpdateDevice(state, index, dialog, tally)) {
-    return;
-  }
-  CountOutcome(index, slot.status, tally);
-  dialog.vStepRunProgress(state.devices.uc584Host, row, tally.failures != 0);
+  WorkOnDevicesAtOnce(state, devices, state.options.jobs, dialog, tally);
 }
 
 // The mismatch warning names the restriction and the last compared text
@@ -210,9 +148,7 @@ void OnBnClickedButtonStart(ProductionState& state, RunDialog& dialog) {
   if (UpdateChosen(state.m_pINI)) {
     CheckFirmwareFile(state, tally);
   }
-  for (std::size_t i = 0; i < devices.uc584Host && i < kMaxDevices; ++i) {
-    WorkOnDevice(state, i, dialog, tally);
-  }
+  WorkOnDevices(state, dialog, tally);
   vShowDeviceStatus(state, dialog);
   bSaveLog(ProductionLogSetting{state.m_szStartDir, state.devices, state.m_pINI,
                                 state.firmware.pSpiromFileName(), *state.clock});

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <regex>
 
 #include "files/history_log.h"
 #include "imagegen/image_builder.h"
@@ -94,6 +96,66 @@ TEST(RunController, TwoDevicesShowRunningThenPass) {
   EXPECT_TRUE(run.dialog.endResults.empty());
   EXPECT_TRUE(run.HistoryHas("Dev[1]::Update SPI Flash Pass!"));
   EXPECT_TRUE(run.work.Read("584upd.ini").find("update_qor_584_spi_flash_rom=1") != std::string::npos);
+}
+
+// Erase and update of three boards, the middle one's grant never coming, in
+// turn and with two at once (one worker then takes a second board): the same
+// cells, statuses, chips, history lines (as a multiset) and progress steps
+// (as a multiset), every view call made on the dialog's thread, and the
+// boards worked on at once overlap in modeled time. (The end-to-end test
+// covers more boards and kinds of failure; this one stays small enough for
+// the sanitizer builds.)
+TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogThread) {
+  std::vector<ControllerJson> controllers = ControllersAtBuses(3);
+  controllers[1].faults = "\"grant\": \"never\"";
+  struct Outcome {
+    std::map<std::pair<int, int>, RecordedCell> cells;
+    std::vector<OpStatus> statuses;
+    std::vector<std::string> history;
+    std::vector<RecordedProgress> progress;
+    uint64_t stationNs = 0;
+    std::vector<std::vector<uint8_t>> flashes;
+  };
+  auto runWith = [&controllers](int jobs) {
+    RunFixture run(controllers);
+    run.state.options.jobs = jobs;
+    run.state.m_pINI.erase_all_content_of_spi_flash_rom_only = 1;
+    const uint64_t start = run.machine().StationNowNs();
+    run.Run();
+    EXPECT_EQ(run.dialog.callsFromOtherThreads, 0) << jobs;
+    EXPECT_EQ(run.machine().OpenMappings(), 0u) << jobs;
+    Outcome outcome{run.dialog.cells,
+                    {},
+                    run.HistoryMessages(),
+                    run.dialog.progress,
+                    run.machine().StationNowNs() - start,
+                    {}};
+    for (std::size_t i = 0; i < 3; ++i) {
+      outcome.statuses.push_back(run.state.devices.slots[i].status);
+      const std::span<uint8_t> flash = run.machine().FlashBytes(i);
+      outcome.flashes.emplace_back(flash.begin(), flash.end());
+    }
+    for (std::string& line : outcome.history) {  // a board's time rounds to ms from another start
+      line = std::regex_replace(line, std::regex(R"(\d+ ms)"), "N ms");
+    }
+    std::sort(outcome.history.begin(), outcome.history.end());
+    std::sort(outcome.progress.begin() + 1, outcome.progress.end(),
+              [](const RecordedProgress& a, const RecordedProgress& b) { return a.position < b.position; });
+    return outcome;
+  };
+  const Outcome inTurn = runWith(1);
+  const Outcome atOnce = runWith(2);
+  EXPECT_EQ(inTurn.statuses,
+            (std::vector<OpStatus>{op_status::kUpdatePass, op_status::kGrantFail, op_status::kUpdatePass}));
+  EXPECT_EQ(atOnce.statuses, inTurn.statuses);
+  EXPECT_EQ(atOnce.cells, inTurn.cells);
+  EXPECT_EQ(atOnce.history, inTurn.history);
+  EXPECT_EQ(atOnce.flashes, inTurn.flashes);
+  ASSERT_EQ(atOnce.progress.size(), inTurn.progress.size());
+  for (std::size_t i = 0; i < atOnce.progress.size(); ++i) {
+    EXPECT_EQ(atOnce.progress[i].position, inTurn.progress[i].position);
+  }
+  EXPECT_LT(atOnce.stationNs, inTurn.stationNs * 3 / 4);
 }
 
 TEST(RunController, SecondOfThreeFailingTurnsTheBarRed) {

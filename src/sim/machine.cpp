@@ -46,30 +46,33 @@ Machine::Machine(MachineDescription description, std::vector<std::unique_ptr<Fla
   for (std::size_t i = 0; i < description_.controllers.size() && i < storages.size(); ++i) {
     const ControllerDescription& c = description_.controllers[i];
     functionIndex_[c.location.Key()] = static_cast<int16_t>(functions_.size());
-    Controller controller;
-    controller.function = functions_.size();
+    auto controller = std::make_unique<Controller>();
+    controller->index = static_cast<int>(controllers_.size());
+    controller->function = functions_.size();
     functions_.emplace_back(ControllerSetup(c, i));
-    controller.storage = std::move(storages[i]);
-    controller.chip = makeChip(c.flash, controller.storage->Bytes(), clock_);
-    controller.window = std::make_unique<ControllerWindow>(*controller.chip, clock_,
-                                                           WindowFaults{c.grantNever, c.grantPolls, c.busy},
-                                                           description_.latency.spiByteNs);
-    controller.d3After = c.d3After;
-    controller.vanishAfter = c.vanishAfter;
-    controller.stallAfter = c.stallAfter;
-    controller.stallMs = c.stallMs;
+    functionController_.push_back(static_cast<int16_t>(controllers_.size()));
+    controller->storage = std::move(storages[i]);
+    controller->chip = makeChip(c.flash, controller->storage->Bytes(), controller->clock);
+    controller->window = std::make_unique<ControllerWindow>(*controller->chip, controller->clock,
+                                                            WindowFaults{c.grantNever, c.grantPolls, c.busy},
+                                                            description_.latency.spiByteNs);
+    controller->d3After = c.d3After;
+    controller->vanishAfter = c.vanishAfter;
+    controller->stallAfter = c.stallAfter;
+    controller->stallMs = c.stallMs;
     controllers_.push_back(std::move(controller));
   }
   for (const DeviceDescription& d : description_.devices) {
     functionIndex_[d.location.Key()] = static_cast<int16_t>(functions_.size());
     functions_.emplace_back(DeviceSetup(d));
+    functionController_.push_back(-1);
   }
 }
 
 Machine::~Machine() = default;
 
 PciFunction& Machine::ControllerFunction(std::size_t controller) {
-  return functions_[controllers_[controller].function];
+  return functions_[controllers_[controller]->function];
 }
 
 PciFunction* Machine::FunctionAt(PciLocation location) {
@@ -77,46 +80,175 @@ PciFunction* Machine::FunctionAt(PciLocation location) {
   return index < 0 ? nullptr : &functions_[static_cast<std::size_t>(index)];
 }
 
-std::size_t Machine::OpenMappings() const {
-  return static_cast<std::size_t>(
-      std::count_if(mappings_.begin(), mappings_.end(), [](const Mapping& m) { return m.inUse; }));
+std::optional<std::size_t> Machine::ControllerAt(PciLocation location) const {
+  const int16_t index = functionIndex_[location.Key()];
+  if (index < 0 || functionController_[static_cast<std::size_t>(index)] < 0) return std::nullopt;
+  return static_cast<std::size_t>(functionController_[static_cast<std::size_t>(index)]);
 }
+
+ControllerAccounting Machine::Accounting(std::size_t controller) const {
+  const Controller& c = *controllers_[controller];
+  const std::lock_guard<SpinLock> guard(c.lock);
+  return {c.requests, c.counts, c.busyNs, c.clock.NowNs()};
+}
+
+uint64_t Machine::RequestCount() const {
+  uint64_t count = stationRequests_.load(std::memory_order_relaxed);
+  for (std::size_t c = 0; c < controllers_.size(); ++c) count += Accounting(c).requests;
+  return count;
+}
+
+std::size_t Machine::OpenMappings() const {
+  return static_cast<std::size_t>(std::count_if(mappings_.begin(), mappings_.end(), [](const auto& m) {
+    return m.load(std::memory_order_acquire) != 0;
+  }));
+}
+
+uint64_t Machine::StationNowNs() const {
+  const int holder = lineHolder_.load(std::memory_order_acquire);
+  const uint64_t station = station_.NowNs();
+  return holder < 0 ? station
+                    : std::max(station, controllers_[static_cast<std::size_t>(holder)]->clock.NowNs());
+}
+
+uint64_t Machine::ControllerNowNs(std::size_t controller) const {
+  const Controller& c = *controllers_[controller];
+  const std::lock_guard<SpinLock> guard(c.lock);
+  return c.ownLine ? c.clock.NowNs() : std::max(c.clock.NowNs(), StationNowNs());
+}
+
+void Machine::BeginOwnLine(std::size_t controller, uint64_t startNs) {
+  Controller& c = *controllers_[controller];
+  const std::lock_guard<SpinLock> guard(c.lock);
+  int holder = c.index;
+  if (lineHolder_.compare_exchange_strong(holder, -1, std::memory_order_acq_rel)) {
+    station_.AdvanceTo(c.clock.NowNs());
+  }
+  c.clock.AdvanceTo(startNs);
+  c.ownLine = true;
+}
+
+uint64_t Machine::EndOwnLine(std::size_t controller) {
+  Controller& c = *controllers_[controller];
+  const std::lock_guard<SpinLock> guard(c.lock);
+  c.ownLine = false;
+  station_.AdvanceTo(c.clock.NowNs());
+  return c.clock.NowNs();
+}
+
+void Machine::TakeStationLine(Controller& controller) {
+  if (lineHolder_.load(std::memory_order_relaxed) == controller.index) return;
+  const int previous = lineHolder_.exchange(controller.index, std::memory_order_acq_rel);
+  if (previous >= 0 && previous != controller.index) {
+    station_.AdvanceTo(controllers_[static_cast<std::size_t>(previous)]->clock.NowNs());
+  }
+  controller.clock.AdvanceTo(station_.NowNs());
+}
+
+void Machine::ReleaseStationLine() {
+  if (lineHolder_.load(std::memory_order_relaxed) < 0) return;
+  const int previous = lineHolder_.exchange(-1, std::memory_order_acq_rel);
+  if (previous >= 0) station_.AdvanceTo(controllers_[static_cast<std::size_t>(previous)]->clock.NowNs());
+}
+
+void Machine::Charge(Controller& controller, uint64_t latencyNs) {
+  ++controller.requests;
+  controller.busyNs += latencyNs;
+  if (!controller.ownLine) TakeStationLine(controller);
+  controller.clock.Advance(latencyNs);
+}
+
+void Machine::ChargeStation(uint64_t latencyNs) {
+  stationRequests_.fetch_add(1, std::memory_order_relaxed);
+  ReleaseStationLine();
+  station_.Add(latencyNs);
+}
+
+namespace {
+
+bool IsConfigDataPort(uint32_t port) {
+  return port >= qorio::kConfigDataPort && port <= qorio::kConfigDataPort + 3u;
+}
+
+// The request codes the driver answers; any other is refused without cost.
+bool KnownRequest(uint32_t code) {
+  switch (code) {
+    case qorio::kIoctlGetPort:
+    case qorio::kIoctlSetPort:
+    case qorio::kIoctlReadMem:
+    case qorio::kIoctlWriteMem:
+    case qorio::kIoctlMap:
+    case qorio::kIoctlUnmap:
+    case qorio::kIoctlSetDebugLevel:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
 
 DeviceIoReply Machine::DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
                                        std::span<uint8_t> output) {
-  ++requestCount_;
+  if (!KnownRequest(code)) ChargeStation(0);
   const DeviceIoReply reply = qorio::DispatchRequest(*this, code, input, output);
-  if (log_ != nullptr) Record(code, input, output, reply);
+  if (log_.load(std::memory_order_acquire) != nullptr) Record(code, input, output, reply);
   return reply;
 }
 
 DeviceIoReply Machine::SetDebugLevel(std::span<const uint8_t> input) {
-  clock_.Advance(description_.latency.mapNs);
+  ChargeStation(description_.latency.mapNs);
   return qorio::AcceptDebugLevel(input);
 }
 
-PciFunction* Machine::AddressedFunction() {
-  const std::optional<uint16_t> key = qorio::ConfigFunctionKey(configAddress_);
-  if (!key) return nullptr;
-  const int16_t index = functionIndex_[*key];
-  return index < 0 ? nullptr : &functions_[static_cast<std::size_t>(index)];
+int Machine::AddressedFunction(uint32_t address) const {
+  const std::optional<uint16_t> key = qorio::ConfigFunctionKey(address);
+  return key ? functionIndex_[*key] : -1;
+}
+
+Machine::Controller* Machine::ControllerOfFunction(int function) {
+  if (function < 0) return nullptr;
+  const int16_t controller = functionController_[static_cast<std::size_t>(function)];
+  return controller < 0 ? nullptr : controllers_[static_cast<std::size_t>(controller)].get();
+}
+
+// access(function or nullptr) runs under the lock of whatever it touches.
+template <typename Access>
+void Machine::AccessConfig(uint32_t address, uint32_t latencyNs, Access access) {
+  const int index = AddressedFunction(address);
+  if (Controller* controller = ControllerOfFunction(index)) {
+    const std::lock_guard<SpinLock> guard(controller->lock);
+    Charge(*controller, latencyNs);
+    access(&functions_[controller->function]);
+    return;
+  }
+  const std::lock_guard<std::mutex> guard(stationLock_);
+  ChargeStation(latencyNs);
+  access(index < 0 ? nullptr : &functions_[static_cast<std::size_t>(index)]);
 }
 
 DeviceIoReply Machine::GetPort(std::span<const uint8_t> input, std::span<uint8_t> output) {
   qorio::PortRecord record;
-  if (!qorio::Decode(input, record) || output.size() < 4) return {};
-  clock_.Advance(description_.latency.portAccessNs);
+  if (!qorio::Decode(input, record) || output.size() < 4) {
+    ChargeStation(0);
+    return {};
+  }
   uint32_t value = 0xFFFFFFFFu;  // an undecoded port floats high
+  const uint32_t address = configAddress_.load(std::memory_order_acquire);
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    value = configAddress_;
-  } else if (record.port >= qorio::kConfigDataPort && record.port <= qorio::kConfigDataPort + 3u) {
-    const PciFunction* function = AddressedFunction();
-    const uint32_t lane = record.port & 3;
-    const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
-    for (uint32_t i = 0; i < width && function != nullptr; ++i) {
-      const auto offset = static_cast<uint8_t>((configAddress_ & 0xFC) + lane + i);
-      value = (value & ~(0xFFu << (8 * i))) | uint32_t{function->ReadConfig(offset)} << (8 * i);
-    }
+    AccessConfig(address, description_.latency.portAccessNs, [](PciFunction*) {});
+    value = address;
+  } else if (IsConfigDataPort(record.port)) {
+    AccessConfig(address, description_.latency.portAccessNs, [&](PciFunction* function) {
+      const uint32_t lane = record.port & 3;
+      const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
+      for (uint32_t i = 0; i < width && function != nullptr; ++i) {
+        const auto offset = static_cast<uint8_t>((address & 0xFC) + lane + i);
+        value = (value & ~(0xFFu << (8 * i))) | uint32_t{function->ReadConfig(offset)} << (8 * i);
+      }
+    });
+  } else {
+    ChargeStation(description_.latency.portAccessNs);
   }
   qorio::StoreLe32(output.data(), value);
   return {true, 4};
@@ -124,18 +256,26 @@ DeviceIoReply Machine::GetPort(std::span<const uint8_t> input, std::span<uint8_t
 
 DeviceIoReply Machine::SetPort(std::span<const uint8_t> input) {
   qorio::PortRecord record;
-  if (!qorio::Decode(input, record)) return {};
-  clock_.Advance(description_.latency.portAccessNs);
+  if (!qorio::Decode(input, record)) {
+    ChargeStation(0);
+    return {};
+  }
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    configAddress_ = qorio::LatchedConfigAddress(record.value);
-  } else if (record.port >= qorio::kConfigDataPort && record.port <= qorio::kConfigDataPort + 3u) {
-    PciFunction* function = AddressedFunction();
-    const uint32_t lane = record.port & 3;
-    const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
-    for (uint32_t i = 0; i < width && function != nullptr; ++i) {
-      const auto offset = static_cast<uint8_t>((configAddress_ & 0xFC) + lane + i);
-      function->WriteConfig(offset, static_cast<uint8_t>(record.value >> (8 * i)));
-    }
+    const uint32_t address = qorio::LatchedConfigAddress(record.value);
+    configAddress_.store(address, std::memory_order_release);
+    AccessConfig(address, description_.latency.portAccessNs, [](PciFunction*) {});
+  } else if (IsConfigDataPort(record.port)) {
+    const uint32_t address = configAddress_.load(std::memory_order_acquire);
+    AccessConfig(address, description_.latency.portAccessNs, [&](PciFunction* function) {
+      const uint32_t lane = record.port & 3;
+      const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
+      for (uint32_t i = 0; i < width && function != nullptr; ++i) {
+        const auto offset = static_cast<uint8_t>((address & 0xFC) + lane + i);
+        function->WriteConfig(offset, static_cast<uint8_t>(record.value >> (8 * i)));
+      }
+    });
+  } else {
+    ChargeStation(description_.latency.portAccessNs);
   }
   return {true, 0};
 }
@@ -143,45 +283,66 @@ DeviceIoReply Machine::SetPort(std::span<const uint8_t> input) {
 DeviceIoReply Machine::Map(std::span<const uint8_t> input, std::span<uint8_t> output) {
   qorio::MemRecord record;
   const uint32_t replySize = description_.system64Bit ? 8 : 4;
-  if (!qorio::Decode(input, record) || record.length != qorio::kWindowLength || output.size() < replySize)
+  if (!qorio::Decode(input, record) || record.length != qorio::kWindowLength || output.size() < replySize) {
+    ChargeStation(0);
     return {};
-  clock_.Advance(description_.latency.mapNs);
+  }
+  const std::lock_guard<std::mutex> slots(stationLock_);
   for (std::size_t c = 0; c < controllers_.size(); ++c) {
-    const PciFunction& function = functions_[controllers_[c].function];
+    Controller& controller = *controllers_[c];
+    const std::lock_guard<SpinLock> guard(controller.lock);
+    const PciFunction& function = functions_[controller.function];
     const uint64_t base = function.Bar0Base();
     const uint64_t end = base + function.Bar0Size();
     if (base == 0 || record.address < base || uint64_t{record.address} + record.length > end) continue;
+    Charge(controller, description_.latency.mapNs);
     for (std::size_t slot = 0; slot < kMaxMappings; ++slot) {
-      if (mappings_[slot].inUse) continue;
-      mappings_[slot] = {true, c, static_cast<uint32_t>(record.address - base)};
+      if (mappings_[slot].load(std::memory_order_relaxed) != 0) continue;
+      const auto barOffset = static_cast<uint32_t>(record.address - base);
+      mappings_[slot].store(static_cast<uint32_t>(c + 1) << 16 | barOffset, std::memory_order_release);
       std::fill(output.begin(), output.begin() + replySize, uint8_t{0});
       qorio::StoreLe32(output.data(), kMappingTokenBase + static_cast<uint32_t>(slot) * qorio::kWindowLength);
       return {true, replySize};
     }
     return {};  // every mapping slot in use
   }
+  ChargeStation(description_.latency.mapNs);
   return {};
 }
 
 DeviceIoReply Machine::Unmap(std::span<const uint8_t> input) {
   qorio::MemRecord record;
-  if (!qorio::Decode(input, record)) return {};
-  clock_.Advance(description_.latency.mapNs);
-  uint32_t barOffset = 0;
-  Mapping* mapping = Resolve(record.address, 1, barOffset);
-  if (mapping == nullptr || (record.address - kMappingTokenBase) % qorio::kWindowLength != 0) return {};
-  mapping->inUse = false;
+  if (!qorio::Decode(input, record)) {
+    ChargeStation(0);
+    return {};
+  }
+  const std::lock_guard<std::mutex> slots(stationLock_);
+  const std::optional<MappedWindow> window = Resolve(record.address, 1);
+  if (!window || (record.address - kMappingTokenBase) % qorio::kWindowLength != 0) {
+    ChargeStation(description_.latency.mapNs);
+    return {};
+  }
+  Controller& controller = *controllers_[window->controller];
+  const std::lock_guard<SpinLock> guard(controller.lock);
+  Charge(controller, description_.latency.mapNs);
+  mappings_[window->slot].store(0, std::memory_order_release);
   return {true, 0};
 }
 
-Machine::Mapping* Machine::Resolve(uint32_t address, uint32_t count, uint32_t& barOffset) {
-  if (address < kMappingTokenBase) return nullptr;
+std::optional<Machine::MappedWindow> Machine::Resolve(uint32_t address, uint32_t count) const {
+  if (address < kMappingTokenBase) return std::nullopt;
   const uint32_t relative = address - kMappingTokenBase;
   const uint32_t slot = relative / qorio::kWindowLength;
   const uint32_t offset = relative % qorio::kWindowLength;
-  if (slot >= kMaxMappings || !mappings_[slot].inUse || offset + count > qorio::kWindowLength) return nullptr;
-  barOffset = mappings_[slot].barOffset + offset;
-  return &mappings_[slot];
+  if (slot >= kMaxMappings || offset + count > qorio::kWindowLength) return std::nullopt;
+  const uint32_t entry = mappings_[slot].load(std::memory_order_acquire);
+  if (entry == 0) return std::nullopt;
+  return MappedWindow{(entry >> 16) - 1u, (entry & 0xFFFFu) + offset, slot, entry};
+}
+
+// Checked under the controller's lock: a window unmapped meanwhile answers no more.
+bool Machine::StillMapped(const MappedWindow& window) const {
+  return mappings_[window.slot].load(std::memory_order_acquire) == window.entry;
 }
 
 void Machine::CountAccess(Controller& controller) {
@@ -212,18 +373,23 @@ void Machine::WriteBar(Controller& controller, uint32_t barOffset, uint8_t value
 
 DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint8_t> output) {
   qorio::MemRecord record;
-  if (!qorio::Decode(input, record) || record.length < 1 || record.length > 4 ||
-      output.size() < record.length) {
+  const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4 &&
+                     output.size() >= record.length;
+  const std::optional<MappedWindow> window = valid ? Resolve(record.address, record.length) : std::nullopt;
+  if (!window) {
+    ChargeStation(0);
     return {};
   }
-  uint32_t barOffset = 0;
-  Mapping* mapping = Resolve(record.address, record.length, barOffset);
-  if (mapping == nullptr) return {};
-  clock_.Advance(description_.latency.memoryReadNs);
-  Controller& controller = controllers_[mapping->controller];
+  Controller& controller = *controllers_[window->controller];
+  const std::lock_guard<SpinLock> guard(controller.lock);
+  if (!StillMapped(*window)) {
+    ChargeStation(0);
+    return {};
+  }
+  Charge(controller, description_.latency.memoryReadNs);
   const bool decodes = functions_[controller.function].DecodesMemory();
   for (uint32_t i = 0; i < record.length; ++i) {
-    output[i] = decodes ? ReadBar(controller, barOffset + i) : 0xFF;  // master abort reads all ones
+    output[i] = decodes ? ReadBar(controller, window->barOffset + i) : 0xFF;  // master abort reads all ones
   }
   ++controller.counts.reads;
   CountAccess(controller);
@@ -232,15 +398,22 @@ DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint
 
 DeviceIoReply Machine::WriteMemory(std::span<const uint8_t> input) {
   qorio::MemRecord record;
-  if (!qorio::Decode(input, record) || record.length < 1 || record.length > 4) return {};
-  uint32_t barOffset = 0;
-  Mapping* mapping = Resolve(record.address, record.length, barOffset);
-  if (mapping == nullptr) return {};
-  clock_.Advance(description_.latency.memoryWriteNs);
-  Controller& controller = controllers_[mapping->controller];
+  const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4;
+  const std::optional<MappedWindow> window = valid ? Resolve(record.address, record.length) : std::nullopt;
+  if (!window) {
+    ChargeStation(0);
+    return {};
+  }
+  Controller& controller = *controllers_[window->controller];
+  const std::lock_guard<SpinLock> guard(controller.lock);
+  if (!StillMapped(*window)) {
+    ChargeStation(0);
+    return {};
+  }
+  Charge(controller, description_.latency.memoryWriteNs);
   if (functions_[controller.function].DecodesMemory()) {
     for (uint32_t i = 0; i < record.length; ++i) {
-      WriteBar(controller, barOffset + i, static_cast<uint8_t>(record.value >> (8 * i)));
+      WriteBar(controller, window->barOffset + i, static_cast<uint8_t>(record.value >> (8 * i)));
     }
   }
   ++controller.counts.writes;
@@ -258,7 +431,9 @@ void Machine::Record(uint32_t code, std::span<const uint8_t> input, std::span<ui
   request.bytesReturned = reply.bytesReturned;
   const std::size_t written = std::min<std::size_t>(reply.bytesReturned, output.size());
   request.output.assign(output.begin(), output.begin() + static_cast<std::ptrdiff_t>(written));
-  log_->push_back(std::move(request));
+  const std::lock_guard<std::mutex> guard(logLock_);
+  if (std::vector<RecordedRequest>* log = log_.load(std::memory_order_acquire))
+    log->push_back(std::move(request));
 }
 
 }  // namespace tamsel::sim

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "platform/qorio_requests.h"
+#include "platform/raw_requests.h"
 #include "sim/scripted_spi_device.h"
 
 namespace tamsel::sim {
@@ -37,29 +38,18 @@ class MachineRequests : public ::testing::Test {
   }
 
   DeviceIoReply Port(uint32_t code, uint32_t port, uint32_t width, uint32_t value, uint32_t& out) {
-    const auto input = qorio::Encode(qorio::PortRecord{port, width, value});
-    std::array<uint8_t, 4> output{};
-    const DeviceIoReply reply = machine_->DeviceIoControl(
-        code, input, code == qorio::kIoctlGetPort ? std::span(output) : std::span<uint8_t>());
-    out = qorio::LoadLe32(output.data());
-    return reply;
+    return RawRequests(*machine_).Port(code, port, width, value, out);
   }
   uint32_t ConfigRead(uint32_t address, uint32_t port, uint32_t width = 1) {
     uint32_t out = 0;
-    Port(qorio::kIoctlSetPort, 0xCF8, 4, address, out);
-    EXPECT_TRUE(Port(qorio::kIoctlGetPort, port, width, 0, out).succeeded);
+    EXPECT_TRUE(RawRequests(*machine_).ConfigRead(address, port, width, out));
     return out;
   }
   DeviceIoReply Mem(uint32_t code, uint32_t address, uint32_t length, uint32_t value,
                     std::span<uint8_t> output) {
-    const auto input = qorio::Encode(qorio::MemRecord{address, length, value});
-    return machine_->DeviceIoControl(code, input, output);
+    return RawRequests(*machine_).Mem(code, address, length, value, output);
   }
-  uint32_t Map(uint32_t physical) {
-    std::array<uint8_t, 8> output{};
-    const DeviceIoReply reply = Mem(qorio::kIoctlMap, physical, 0x1000, 0, output);
-    return reply.succeeded && reply.bytesReturned == 8 ? qorio::LoadLe32(output.data()) : 0;
-  }
+  uint32_t Map(uint32_t physical) { return RawRequests(*machine_).Map(physical); }
 
   std::vector<ScriptedSpiDevice*> chips_;
   std::unique_ptr<Machine> machine_;
@@ -79,16 +69,16 @@ TEST_F(MachineRequests, ConfigurationMechanismOneReadsLanesAndAbsentFunctionsRea
 }
 
 TEST_F(MachineRequests, EveryRequestAdvancesTheVirtualClockByItsLatency) {
-  const uint64_t start = machine_->Clock().NowNs();
+  const uint64_t start = machine_->StationNowNs();
   ConfigRead(0x80030000, 0xCFC);
-  EXPECT_EQ(machine_->Clock().NowNs() - start, 2000u);
+  EXPECT_EQ(machine_->StationNowNs() - start, 2000u);
   const uint32_t window = Map(0xFE001000);
-  const uint64_t mapped = machine_->Clock().NowNs();
+  const uint64_t mapped = machine_->StationNowNs();
   std::array<uint8_t, 4> data{};
   Mem(qorio::kIoctlReadMem, window + 0xB04, 1, 0, data);
-  EXPECT_EQ(machine_->Clock().NowNs() - mapped, 1000u);
+  EXPECT_EQ(machine_->StationNowNs() - mapped, 1000u);
   Mem(qorio::kIoctlWriteMem, window + 0xB04, 1, 0x10, {});
-  EXPECT_EQ(machine_->Clock().NowNs() - mapped, 1250u);
+  EXPECT_EQ(machine_->StationNowNs() - mapped, 1250u);
   EXPECT_EQ(machine_->RequestCount(), 5u);
 }
 

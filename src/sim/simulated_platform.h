@@ -1,10 +1,14 @@
 #pragma once
 // The hardware platform of a simulated machine: the in-process service
-// registry whose driver answers from the machine, and the machine's virtual
-// tick clock. A machine that failed to load leaves a platform whose driver
-// never starts, so the load fails as on a machine without the driver.
+// registry whose driver answers from the machine, and the machine's modeled
+// time: the station's tick clock, each controller's own, and the lines of
+// time of a parallel run. A machine that failed to load leaves a platform
+// whose driver never starts, so the load fails as on a machine without the
+// driver. Whenever the driver stops, the machine's record of modeled time is
+// written into its directory.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "platform/hardware_platform.h"
@@ -24,6 +28,10 @@ class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver
   bool IsSystem64Bit() const override { return machine_ == nullptr || machine_->System64Bit(); }
   bool IsSimulator() const override { return true; }
   std::string InstanceLockName() const override { return lockName_; }
+  uint32_t ControllerTickCountMs(uint8_t bus, uint8_t device, uint8_t function) override;
+  uint64_t StationTimeNs() override { return machine_ != nullptr ? machine_->StationNowNs() : 0; }
+  void BeginOwnTimeLine(uint8_t bus, uint8_t device, uint8_t function, uint64_t startNs) override;
+  uint64_t EndOwnTimeLine(uint8_t bus, uint8_t device, uint8_t function) override;
 
   Machine* machine() { return machine_.get(); }
 
@@ -31,17 +39,22 @@ class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver
   class VirtualTicks final : public TickClock {
    public:
     explicit VirtualTicks(Machine* machine) : machine_(machine) {}
-    uint32_t NowMs() override { return machine_ != nullptr ? machine_->Clock().NowMs() : 0; }
+    uint32_t NowMs() override {
+      return machine_ != nullptr ? static_cast<uint32_t>(machine_->StationNowNs() / 1'000'000u) : 0;
+    }
 
    private:
     Machine* machine_;
   };
 
   bool Start(std::string& error) override;
-  void Stop() override {}
+  // Writes the machine's record of modeled time into its directory.
+  void Stop() override;
   DeviceIoEnd& Device() override { return *machine_; }
+  std::optional<std::size_t> ControllerAt(uint8_t bus, uint8_t device, uint8_t function) const;
 
   std::unique_ptr<Machine> machine_;
+  std::string directory_;
   std::string loadError_;
   std::string lockName_;
   InProcessServiceRegistry services_;

@@ -51,7 +51,7 @@ class TestMachine {
   // The loaded machine; only valid when error() is empty.
   Machine& machine() { return *platform_->machine(); }
   SimulatedPlatform& platform() { return *platform_; }
-  VirtualClock& clock() { return machine().Clock(); }
+  uint64_t stationNowNs() { return machine().StationNowNs(); }
   std::span<uint8_t> flash(std::size_t controller) { return machine().FlashBytes(controller); }
   // The controller's chip as the SPI NOR model (with its command log), or
   // nullptr when a stand-in sits on the bus.

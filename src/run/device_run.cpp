@@ -1,0 +1,113 @@
+#include "run/device_run.h"
+
+#include <cstdio>
+
+#include "files/history_log.h"
+#include "hw/controller_time.h"
+#include "image/version_limit.h"
+#include "image/version_text.h"
+#include "platform/trace.h"
+#include "run/device_operations.h"
+
+namespace tamsel {
+
+namespace {
+
+std::string DeviceText(const char* format, std::size_t index) {
+  char text[64];
+  std::snprintf(text, sizeof text, format, static_cast<int>(index));
+  return text;
+}
+
+// False when the version restriction refuses the device.
+bool PassesRestriction(const ProductionState& state, const DeviceSlot& slot, DeviceWorkResult& result) {
+  if (state.restriction.m_bLimitFWVer != 1) {
+    return true;
+  }
+  result.comparedFw = RemoveUnderscores(slot.flashFwVersionText.data());
+  if (iChangeVersionXtoValid(state.restriction.strLimitFWVer, *result.comparedFw) == kVersionMatch) {
+    return true;
+  }
+  TRACE_MSG(kRunRoutine, " FW Version is different [%s] [%s]", state.restriction.strLimitFWVer.c_str(),
+            result.comparedFw->c_str());
+  return false;
+}
+
+// The update of one device. False when the restriction refused the device.
+// The elapsed time is the device's own: on the simulator its controller's
+// modeled time, which boards worked on at once do not add to.
+bool UpdateDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image, RunDialog& dialog,
+                  const ProgressReporter* console, DeviceWorkResult& result) {
+  DeviceSlot& slot = state.devices.slots[index];
+  HistoryAndTrace(DeviceText("Dev[%d] Begin to do update", index));
+  if (!PassesRestriction(state, slot, result)) {
+    slot.status = op_status::kNoDeviceToOperate;
+    return false;
+  }
+  const uint32_t started = GetTickCountMs(slot.bus, slot.device, slot.function);
+  slot.status = iUpdate(image, slot, state.m_pINI, console);
+  char timing[64];
+  std::snprintf(timing, sizeof timing, "Dev[%d] iUpdate: %d ms", static_cast<int>(index),
+                static_cast<int>(GetTickCountMs(slot.bus, slot.device, slot.function) - started));
+  TRACE_MSG(kRunRoutine, "%s", timing);
+  vWriteHistory("%s\n", timing);
+  dialog.vPumpMessages();
+  return true;
+}
+
+}  // namespace
+
+void HistoryAndTrace(const std::string& text) {
+  vWriteHistory("%s\n", text.c_str());
+  TRACE_MSG(kRunRoutine, "%s", text.c_str());
+}
+
+bool UpdateChosen(const IniSettings& ini) {
+  return ini.update_qor_584_spi_flash_rom == 1 || ini.update_qor_584_spi_flash_rom_register_table_only == 1;
+}
+
+bool WillWorkOn(ProductionState& state, std::size_t index) {
+  const uint8_t selection = state.m_pINI.DEV[index];
+  DeviceSlot& slot = state.devices.slots[index];
+  if (selection == 0) {
+    return false;
+  }
+  if (selection == 1 && slot.bus == 0) {
+    slot.status = op_status::kNoDeviceToOperate;
+    return false;
+  }
+  return true;
+}
+
+DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image,
+                              RunDialog& dialog, const ProgressReporter* console) {
+  DeviceSlot& slot = state.devices.slots[index];
+  const int row = static_cast<int>(index);
+  dialog.vSetStatusCellPass(row, "Running...");
+  dialog.vPumpMessages();
+  if (state.m_pINI.erase_all_content_of_spi_flash_rom_only == 1) {
+    HistoryAndTrace(DeviceText("Dev[%d] Begin to do erase", index));
+    slot.status = iEraseFunc(slot, row, dialog);
+  }
+  DeviceWorkResult result;
+  result.counted = !(UpdateChosen(state.m_pINI) && state.firmware.iCheckFwStatus == kCheckFwPassed &&
+                     !UpdateDevice(state, index, image, dialog, console, result));
+  return result;
+}
+
+void CountOutcome(const ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
+  const OpStatus status = state.devices.slots[index].status;
+  if (status == op_status::kErasePass) {
+    vWriteHistory("Dev[%d]::Erase SPI Flash Pass!\n", static_cast<int>(index));
+    ++tally.passes;
+  } else if (status == op_status::kUpdatePass) {
+    vWriteHistory("Dev[%d]::Update SPI Flash Pass!\n", static_cast<int>(index));
+    ++tally.passes;
+  } else {
+    ++tally.failures;
+    vWriteHistory("Error => Dev[%d]::failed, %d", static_cast<int>(index), static_cast<int>(status));
+  }
+  dialog.vStepRunProgress(state.devices.uc584Host, static_cast<int>(index), tally.failures != 0);
+}
+
+}  // namespace tamsel

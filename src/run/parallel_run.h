@@ -1,0 +1,27 @@
+#pragma once
+// The parallel run (/J:n with n > 1): up to n of the run's devices worked on
+// at once, one worker each, every worker with its controller's window,
+// grant and chip and its own copy of the loaded image. The dialog's thread
+// makes every view call the workers hand it, counts each outcome as it comes
+// and pumps the window messages meanwhile. Under /CMD the console shows the
+// run's overall progress: the mean of the devices' update percentages, a
+// device whose work is over counting 100.
+//
+// On a simulated machine each worker's devices run on a line of modeled time
+// of their own, which starts where the run started (or where the worker's
+// previous device ended): boards worked on at once overlap in modeled time.
+
+#include <cstddef>
+#include <vector>
+
+#include "run/device_run.h"
+
+namespace tamsel {
+
+// Works on `devices` (indexes in slot order, each one WillWorkOn accepted)
+// with up to `jobs` workers; returns when all are done. The tally ends as a
+// one-after-another run's would.
+void WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>& devices, int jobs,
+                         RunDialog& dialog, Tally& tally);
+
+}  // namespace tamsel

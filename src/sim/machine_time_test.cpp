@@ -1,0 +1,177 @@
+// The simulated machine's modeled time: the station's line, the controllers'
+// own lines of a parallel run, and what each request is charged to.
+#include <gtest/gtest.h>
+
+#include "platform/raw_requests.h"
+#include "sim/machine.h"
+#include "sim/spi_nor_chip.h"
+
+namespace tamsel::sim {
+namespace {
+
+constexpr uint32_t kBarA = 0xFE000000;
+constexpr uint32_t kBarB = 0xFE100000;
+constexpr uint32_t kControl = 0xB04;
+constexpr uint32_t kData = 0xB00;
+constexpr uint32_t kPlainRegister = 0xB20;
+
+// Two controllers with W25X40CL chips, A at 03:00.0 and B at 04:00.0, and a
+// host bridge at 00:00.0; each board's window is mapped.
+class TwoBoards : public ::testing::Test {
+ protected:
+  void Build(LatencyModel latency = {}) {
+    MachineDescription description;
+    description.latency = latency;
+    for (const auto& [bus, bar] : {std::pair<uint8_t, uint32_t>{3, kBarA}, {4, kBarB}}) {
+      ControllerDescription controller;
+      controller.location = {bus, 0, 0};
+      controller.bar0 = bar;
+      description.controllers.push_back(controller);
+    }
+    DeviceDescription bridge;
+    bridge.location = {0, 0, 0};
+    bridge.vendorId = 0x8086;
+    description.devices.push_back(bridge);
+    std::vector<std::unique_ptr<FlashStorage>> storages;
+    storages.push_back(std::make_unique<MemoryFlashStorage>(512 * 1024));
+    storages.push_back(std::make_unique<MemoryFlashStorage>(512 * 1024));
+    machine_ = std::make_unique<Machine>(std::move(description), std::move(storages), MakeSpiNorChip);
+    requests_ = std::make_unique<RawRequests>(*machine_);
+    windowA_ = requests_->Map(kBarA + 0x1000);
+    windowB_ = requests_->Map(kBarB + 0x1000);
+    ASSERT_NE(windowA_, 0u);
+    ASSERT_NE(windowB_, 0u);
+  }
+  void SetUp() override { Build(); }
+
+  void ReadRegisters(uint32_t window, int count) {
+    for (int i = 0; i < count; ++i) requests_->ReadRegister(window + kPlainRegister);
+  }
+  // Starts a transfer and waits until it is done.
+  void Transfer(uint32_t window, uint8_t control) {
+    requests_->WriteRegister(window + kControl, control);
+    while ((requests_->ReadRegister(window + kControl) & 0x20) != 0) {
+    }
+  }
+  // One SPI command of the opcode alone, chip selected around it.
+  void Command(uint32_t window, uint8_t opcode) {
+    requests_->WriteRegister(window + kControl, 0x00);
+    requests_->WriteRegister(window + kData, opcode);
+    Transfer(window, 0x29);  // start, write, one byte
+    requests_->WriteRegister(window + kControl, 0x10);
+  }
+  uint8_t Status(uint32_t window) {
+    requests_->WriteRegister(window + kControl, 0x00);
+    requests_->WriteRegister(window + kData, 0x05);
+    Transfer(window, 0x29);
+    Transfer(window, 0x21);  // start, read, one byte
+    const uint8_t status = requests_->ReadRegister(window + kData);
+    requests_->WriteRegister(window + kControl, 0x10);
+    return status;
+  }
+
+  std::unique_ptr<Machine> machine_;
+  std::unique_ptr<RawRequests> requests_;
+  uint32_t windowA_ = 0;
+  uint32_t windowB_ = 0;
+};
+
+TEST_F(TwoBoards, WorkOnOneBoardAfterAnotherAddsUpOnTheStationsLine) {
+  const uint64_t start = machine_->StationNowNs();
+  ReadRegisters(windowA_, 3);
+  EXPECT_EQ(machine_->ControllerNowNs(0), start + 3000);
+  ReadRegisters(windowB_, 2);
+  EXPECT_EQ(machine_->StationNowNs(), start + 5000);
+  EXPECT_EQ(machine_->ControllerNowNs(0), start + 5000) << "a board on the station's line reads its time";
+  EXPECT_EQ(machine_->ControllerNowNs(1), start + 5000);
+  EXPECT_EQ(machine_->Accounting(0).lastEndNs, start + 3000);
+  EXPECT_EQ(machine_->Accounting(1).lastEndNs, start + 5000);
+}
+
+TEST_F(TwoBoards, BoardsOnLinesOfTheirOwnOverlapAndTheStationShowsTheSpan) {
+  const uint64_t start = machine_->StationNowNs();
+  machine_->BeginOwnLine(0, start);
+  machine_->BeginOwnLine(1, start);
+  ReadRegisters(windowA_, 5);
+  ReadRegisters(windowB_, 2);
+  EXPECT_EQ(machine_->ControllerNowNs(0), start + 5000);
+  EXPECT_EQ(machine_->ControllerNowNs(1), start + 2000);
+  EXPECT_EQ(machine_->StationNowNs(), start) << "nothing ran on the station's line";
+
+  EXPECT_EQ(machine_->EndOwnLine(1), start + 2000);
+  EXPECT_EQ(machine_->StationNowNs(), start + 2000);
+  EXPECT_EQ(machine_->EndOwnLine(0), start + 5000);
+  EXPECT_EQ(machine_->StationNowNs(), start + 5000);
+  EXPECT_EQ(machine_->EndOwnLine(1), start + 2000) << "ending again changes nothing";
+  EXPECT_EQ(machine_->StationNowNs(), start + 5000);
+}
+
+TEST_F(TwoBoards, AWorkersNextBoardStartsWhereItsLastLineEnded) {
+  const uint64_t start = machine_->StationNowNs();
+  machine_->BeginOwnLine(0, start);
+  ReadRegisters(windowA_, 4);
+  const uint64_t end = machine_->EndOwnLine(0);
+  machine_->BeginOwnLine(1, end);
+  EXPECT_EQ(machine_->ControllerNowNs(1), start + 4000);
+  ReadRegisters(windowB_, 1);
+  EXPECT_EQ(machine_->EndOwnLine(1), start + 5000);
+  EXPECT_EQ(machine_->StationNowNs(), start + 5000);
+
+  ReadRegisters(windowA_, 1);
+  EXPECT_EQ(machine_->ControllerNowNs(0), start + 6000) << "back on the station's line, where it stands";
+}
+
+// A chip erase (1 s) on A, then 1.1 s of requests on B, then A's status:
+// on lines of their own B's time does not pass for A's chip; on the
+// station's line it does.
+struct BusyChipCase {
+  const char* name;
+  bool ownLines;
+  bool stillBusy;
+};
+
+class TwoBoardsBusyChip : public TwoBoards, public ::testing::WithParamInterface<BusyChipCase> {};
+
+TEST_P(TwoBoardsBusyChip, AChipsBusyTimePassesOnItsBoardsLine) {
+  LatencyModel slowReads;
+  slowReads.memoryReadNs = 100'000'000;
+  Build(slowReads);
+  const uint64_t start = machine_->StationNowNs();
+  if (GetParam().ownLines) {
+    machine_->BeginOwnLine(0, start);
+    machine_->BeginOwnLine(1, start);
+  }
+  Command(windowA_, 0x06);  // write enable
+  Command(windowA_, 0xC7);  // chip erase
+  ReadRegisters(windowB_, 11);
+  EXPECT_EQ(Status(windowA_) & kStatusWip, GetParam().stillBusy ? kStatusWip : 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, TwoBoardsBusyChip,
+                         ::testing::Values(BusyChipCase{"OwnLines", true, true},
+                                           BusyChipCase{"StationsLine", false, false}),
+                         [](const auto& testInfo) { return std::string(testInfo.param.name); });
+
+TEST_F(TwoBoards, EachRequestIsChargedToTheControllerItReachesOrToTheStation) {
+  const ControllerAccounting a0 = machine_->Accounting(0);
+  const ControllerAccounting b0 = machine_->Accounting(1);
+  const uint64_t all0 = machine_->RequestCount();
+  uint32_t value = 0;
+  ASSERT_TRUE(requests_->ConfigRead(0x80030000, 0xCFC, 4, value));  // A's function: 2 requests
+  ReadRegisters(windowA_, 1);
+  requests_->WriteRegister(windowA_ + kPlainRegister, 1);
+  ASSERT_TRUE(requests_->ConfigRead(0x80000000, 0xCFC, 4, value));  // the bridge: the station's
+  ASSERT_TRUE(requests_->ConfigRead(0x80050000, 0xCFC, 4, value));  // nothing there: the station's
+  ASSERT_FALSE(requests_->Mem(qorio::kIoctlReadMem, 0x1000, 1, 0, {}).succeeded);  // refused: the station's
+
+  const ControllerAccounting a = machine_->Accounting(0);
+  EXPECT_EQ(a.requests - a0.requests, 4u);
+  EXPECT_EQ(a.registers.reads - a0.registers.reads, 1u);
+  EXPECT_EQ(a.registers.writes - a0.registers.writes, 1u);
+  EXPECT_EQ(a.busyNs - a0.busyNs, 2000u + 1000u + 250u);
+  EXPECT_EQ(machine_->Accounting(1).requests, b0.requests);
+  EXPECT_EQ(machine_->RequestCount() - all0, 9u);
+}
+
+}  // namespace
+}  // namespace tamsel::sim

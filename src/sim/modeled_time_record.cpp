@@ -1,0 +1,43 @@
+#include "sim/modeled_time_record.h"
+
+#include <filesystem>
+#include <span>
+
+#include "sim/regular_file.h"
+
+namespace tamsel::sim {
+
+namespace {
+
+std::string Milliseconds(uint64_t nanoseconds) {
+  return std::to_string(nanoseconds / 1'000'000u);
+}
+
+std::string ControllerLine(const Machine& machine, std::size_t controller) {
+  const ControllerAccounting a = machine.Accounting(controller);
+  return "    { \"location\": \"" + FormatLocation(machine.Description().controllers[controller].location) +
+         "\", \"busy_ms\": " + Milliseconds(a.busyNs) + ", \"done_at_ms\": " + Milliseconds(a.lastEndNs) +
+         ", \"requests\": " + std::to_string(a.requests) +
+         ", \"register_accesses\": " + std::to_string(a.registers.reads + a.registers.writes) + " }";
+}
+
+}  // namespace
+
+std::string ModeledTimeRecord(const Machine& machine) {
+  std::string text =
+      "{\n  \"station_ms\": " + Milliseconds(machine.StationNowNs()) + ",\n  \"controllers\": [";
+  for (std::size_t c = 0; c < machine.ControllerCount(); ++c) {
+    text += (c == 0 ? "\n" : ",\n") + ControllerLine(machine, c);
+  }
+  text += machine.ControllerCount() == 0 ? "]\n}\n" : "\n  ]\n}\n";
+  return text;
+}
+
+bool WriteModeledTimeRecord(const std::string& directory, const Machine& machine, std::string& error) {
+  const std::string text = ModeledTimeRecord(machine);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
+  return ReplaceRegularFile((std::filesystem::path(directory) / kModeledTimeFileName).string(),
+                            std::span(bytes, text.size()), error);
+}
+
+}  // namespace tamsel::sim
