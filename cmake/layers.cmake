@@ -15,9 +15,11 @@ tamsel_layer(files    DEPS tamsel_image tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPOR
 tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT})
-# The FLTK window is Linux's; Windows gets its own view.
+# The FLTK window is Linux's; Windows gets its own view, a Win32 dialog.
 if(NOT WIN32)
   include(cmake/fltk.cmake)
+else()
+  target_link_libraries(tamsel_ui PUBLIC comctl32 comdlg32 uxtheme)
 endif()
 
 add_subdirectory(tools)
