@@ -20,6 +20,7 @@ if(NOT WIN32)
   include(cmake/fltk.cmake)
 else()
   target_link_libraries(tamsel_ui PUBLIC comctl32 comdlg32 uxtheme)
+  tamsel_windows_resources(ui_tests)
 endif()
 
 add_subdirectory(tools)

@@ -35,7 +35,8 @@ void Win32DeviceList::InsertColumns() {
     std::string title = column.title;
     item.pszText = title.data();
     item.iSubItem = columnsShown_;
-    SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(columnsShown_), reinterpret_cast<LPARAM>(&item));
+    SendMessageA(list_, LVM_INSERTCOLUMNA, static_cast<WPARAM>(columnsShown_),
+                 reinterpret_cast<LPARAM>(&item));
     ++columnsShown_;
   }
 }
@@ -85,8 +86,9 @@ LRESULT Win32DeviceList::OnCustomDraw(NMLVCUSTOMDRAW& draw) const {
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       // Every cell sets both colours: the list view keeps the last cell's
       // colours for the next one otherwise.
-      const auto colors = model_ != nullptr ? model_->PaintColors(static_cast<int>(draw.nmcd.dwItemSpec), draw.iSubItem)
-                                            : std::nullopt;
+      const auto colors = model_ != nullptr
+                              ? model_->PaintColors(static_cast<int>(draw.nmcd.dwItemSpec), draw.iSubItem)
+                              : std::nullopt;
       draw.clrTextBk = colors && colors->background ? ToColorRef(*colors->background) : defaultBackground_;
       draw.clrText = colors && colors->text ? ToColorRef(*colors->text) : defaultText_;
       return CDRF_NEWFONT;

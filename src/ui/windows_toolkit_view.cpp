@@ -3,6 +3,7 @@
 #include <commctrl.h>
 
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "ui/windows_busy_notice.h"
@@ -36,8 +37,9 @@ UINT MessageBoxIcon(MessageIcon icon) {
 }
 
 HICON LoadAppIcon(int systemMetricX, int systemMetricY) {
-  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource), IMAGE_ICON,
-                                       GetSystemMetrics(systemMetricX), GetSystemMetrics(systemMetricY), 0));
+  return static_cast<HICON>(LoadImageW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAppIconResource),
+                                       IMAGE_ICON, GetSystemMetrics(systemMetricX),
+                                       GetSystemMetrics(systemMetricY), 0));
 }
 
 INT_PTR CALLBACK AboutProc(HWND about, UINT message, WPARAM wParam, LPARAM /*lParam*/) {
@@ -61,9 +63,11 @@ std::unique_ptr<View> MakeWin32View() {
   return view;
 }
 
-Win32View::Win32View() {
+Win32View::Win32View(std::function<void()> beep) : beep_(std::move(beep)) {
   RegisterCommonControls();
-  dialog_ = CreateDialogParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kMainDialogResource), nullptr,
+  // Unicode windows, so the templates' Chinese texts keep their characters
+  // whatever the system's code page.
+  dialog_ = CreateDialogParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kMainDialogResource), nullptr,
                                &Win32View::DialogProc, reinterpret_cast<LPARAM>(this));
   if (dialog_ == nullptr) {
     return;
@@ -92,8 +96,8 @@ void Win32View::SetIconsAndWindowMenu() {
   SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
 
   std::vector<wchar_t> item(256, L'\0');
-  const int length = LoadStringW(GetModuleHandleW(nullptr), kAboutItemString, item.data(),
-                                 static_cast<int>(item.size()));
+  const int length =
+      LoadStringW(GetModuleHandleW(nullptr), kAboutItemString, item.data(), static_cast<int>(item.size()));
   HMENU menu = GetSystemMenu(dialog_, FALSE);
   if (menu != nullptr && length > 0) {
     AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
@@ -111,10 +115,10 @@ HWND Win32View::Owner() const {
 
 INT_PTR CALLBACK Win32View::DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam) {
   if (message == WM_INITDIALOG) {
-    SetWindowLongPtrA(dialog, DWLP_USER, lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     return TRUE;
   }
-  auto* view = reinterpret_cast<Win32View*>(GetWindowLongPtrA(dialog, DWLP_USER));
+  auto* view = reinterpret_cast<Win32View*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (view == nullptr || view->dialog_ != dialog) {
     return FALSE;
   }
@@ -130,7 +134,7 @@ INT_PTR Win32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       auto* header = reinterpret_cast<NMHDR*>(lParam);
       if (header->idFrom == static_cast<UINT_PTR>(ControlId::kDeviceList) && header->code == NM_CUSTOMDRAW) {
         const LRESULT answer = deviceList_->OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
-        SetWindowLongPtrA(dialog_, DWLP_MSGRESULT, answer);
+        SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, answer);
         return TRUE;
       }
       return FALSE;
@@ -148,7 +152,7 @@ INT_PTR Win32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCommand(IDCANCEL, BN_CLICKED);
       return TRUE;
     case WM_QUERYDRAGICON:
-      SetWindowLongPtrA(dialog_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(largeIcon_));
+      SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(largeIcon_));
       return TRUE;
     default:
       return FALSE;
@@ -181,7 +185,11 @@ void Win32View::Hide() {
 }
 
 void Win32View::Beep() {
-  MessageBeep(MB_OK);
+  if (beep_) {
+    beep_();
+  } else {
+    MessageBeep(MB_OK);
+  }
 }
 
 void Win32View::SetChecked(ControlId id, bool checked) {
@@ -242,7 +250,7 @@ FileChoice Win32View::ChooseFile(const std::string& title, const std::string& fi
 }
 
 void Win32View::ShowAboutBox() {
-  DialogBoxParamA(GetModuleHandleA(nullptr), MAKEINTRESOURCEA(kAboutDialogResource), dialog_, &AboutProc, 0);
+  DialogBoxParamW(GetModuleHandleW(nullptr), MAKEINTRESOURCEW(kAboutDialogResource), dialog_, &AboutProc, 0);
 }
 
 void Win32View::ShowBusyNotice(const std::string& text, const std::string& caption) {
@@ -261,9 +269,9 @@ bool Win32View::CloseWindowByTitle(const std::string& title) {
 
 void Win32View::PumpMessages() {
   MSG message;
-  while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
+  while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE) != FALSE) {
     TranslateMessage(&message);
-    DispatchMessageA(&message);
+    DispatchMessageW(&message);
   }
 }
 
@@ -280,15 +288,15 @@ int Win32View::RunModal(DialogEvents& events) {
   ShowWindow(events);
   MSG message;
   while (!result_ && IsWindow(dialog_) != FALSE) {
-    const BOOL got = GetMessageA(&message, nullptr, 0, 0);
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
     if (got == 0 || got == -1) {
       break;
     }
     // The dialog manager turns Enter into the focused push button's click
     // (the hidden OK elsewhere), Esc into Cancel, and Tab into focus moves.
-    if (IsDialogMessageA(dialog_, &message) == FALSE) {
+    if (IsDialogMessageW(dialog_, &message) == FALSE) {
       TranslateMessage(&message);
-      DispatchMessageA(&message);
+      DispatchMessageW(&message);
     }
   }
   events_ = nullptr;

@@ -5,6 +5,7 @@
 // Included only by the Windows files and their tests.
 #include <windows.h>
 
+#include <functional>
 #include <memory>
 #include <optional>
 
@@ -18,7 +19,8 @@ class Win32BusyNotice;
 class Win32View final : public View {
  public:
   // Creates the dialog from its template, not yet shown; check window().
-  Win32View();
+  // beep sounds the warning (the system's default sound when empty).
+  explicit Win32View(std::function<void()> beep = {});
   ~Win32View() override;
   Win32View(const Win32View&) = delete;
   Win32View& operator=(const Win32View&) = delete;
@@ -70,6 +72,7 @@ class Win32View final : public View {
   void SetIconsAndWindowMenu();
   HWND Owner() const;
 
+  std::function<void()> beep_;
   HWND dialog_ = nullptr;
   HICON largeIcon_ = nullptr;
   HICON smallIcon_ = nullptr;
