@@ -39,3 +39,12 @@ if(TAMSEL_BENCHMARKS)
   add_subdirectory(bench)
 endif()
 include(cmake/resources.cmake)
+
+# The README's picture of the Win32 window after a run
+# (scripts/make-windows-screenshot.sh); built on request only.
+if(WIN32)
+  add_executable(tamsel_ui_screenshot EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/windows_main.cpp
+                                      ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/failing_machine.cpp)
+  target_link_libraries(tamsel_ui_screenshot PRIVATE tamsel_ui tamsel_app tamsel_sim tamsel_embedded)
+  tamsel_windows_resources(tamsel_ui_screenshot)
+endif()

@@ -2,8 +2,9 @@
 // The device list (control 1007): a report-style list view that shows the
 // list model's columns, rows and texts, and paints every cell with the
 // colours the model chooses for it through custom draw.
-#include <commctrl.h>
 #include <windows.h>
+// The common controls need the definitions above first.
+#include <commctrl.h>
 
 #include "ui/list_ctrl_ex.h"
 

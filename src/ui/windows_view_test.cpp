@@ -3,9 +3,10 @@
 // manager), colours are read back from the windows' device contexts. Each
 // test drives several checks from one process, since every process start
 // under wine costs seconds.
-#include <commctrl.h>
 #include <gtest/gtest.h>
 #include <windows.h>
+// The common controls need the definitions above first.
+#include <commctrl.h>
 
 #include <atomic>
 #include <cstdint>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "platform/trace.h"
+#include "ui/recorded_events.h"
 #include "ui/tamsel_dlg.h"
 #include "ui/windows_file_chooser.h"
 #include "ui/windows_resources.h"
@@ -166,23 +168,6 @@ BOOL CALLBACK KeepLongestText(HWND child, LPARAM longest) {
   }
   return TRUE;
 }
-
-// What the window reports, for the paths whose real handlers would unload
-// the driver and write files.
-class RecordedEvents : public DialogEvents {
- public:
-  void OnClicked(ControlId id) override { clicked.push_back(id); }
-  void OnEditChanged(const std::string& text) override { edits.push_back(text); }
-  void OnAccept() override { ++accepts; }
-  void OnCancel() override { ++cancels; }
-  void OnAbout() override { ++abouts; }
-
-  std::vector<ControlId> clicked;
-  std::vector<std::string> edits;
-  int accepts = 0;
-  int cancels = 0;
-  int abouts = 0;
-};
 
 // The view with the real dialog logic behind it, its window on the desktop.
 class Win32ViewTest : public ::testing::Test {
