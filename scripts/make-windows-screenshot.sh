@@ -6,11 +6,11 @@
 #
 #   scripts/make-windows-screenshot.sh [BUILD_DIR]    (default build-windows)
 set -euo pipefail
-here="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
-build="$(cd "${1:-$here/build-windows}" && pwd)"
-output="$here/docs/win32-window-after-run.png"
+repo_root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+build="$(cd "${1:-$repo_root/build-windows}" && pwd)"
+output="$repo_root/docs/win32-window-after-run.png"
 
-"$here/scripts/wine-session.sh" "$build" cmake --build "$build" --target tamsel_ui_screenshot
+"$repo_root/scripts/wine-session.sh" "$build" cmake --build "$build" --target tamsel_ui_screenshot
 scratch="$(mktemp -d)"
 trap 'rm -rf "$scratch"' EXIT
 
@@ -20,7 +20,7 @@ capture() {
   local place_win done_win
   place_win="$(WINEPREFIX="$prefix" winepath -w "$place" 2>/dev/null)"
   done_win="$(WINEPREFIX="$prefix" winepath -w "$done" 2>/dev/null)"
-  "$here/scripts/wine-run.sh" "$prefix" explorer /desktop=tamsel,1100x900 \
+  "$repo_root/scripts/wine-run.sh" "$prefix" explorer /desktop=tamsel,1100x900 \
     "$build/tamsel_ui_screenshot.exe" "$place_win" "$done_win" &
   local tool=$!
   for _ in $(seq 1 600); do
@@ -35,11 +35,12 @@ capture() {
   sleep 1
   xwd -root -silent >"$scratch/screen.xwd"
   touch "$done"
-  wait "$tool" || true
+  # The desktop window outlives the tool; the session's end stops it.
+  sleep 1
   # shellcheck disable=SC2046
-  python3 "$here/scripts/xwd-to-png.py" "$scratch/screen.xwd" "$output" $(cat "$place")
+  python3 "$repo_root/scripts/xwd-to-png.py" "$scratch/screen.xwd" "$output" $(cat "$place")
 }
 export -f capture
-export here build scratch output
-"$here/scripts/wine-session.sh" "$build" bash -c capture
+export repo_root build scratch output
+"$repo_root/scripts/wine-session.sh" "$build" bash -c capture
 echo "$output"

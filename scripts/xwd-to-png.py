@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Converts an X window dump (xwd, 24/32-bit TrueColor, ZPixmap) into a PNG
+"""Converts an X window dump (xwd, 24/32 bits per pixel TrueColor, ZPixmap) into a PNG
 file, optionally cropped:  xwd-to-png.py IN.xwd OUT.png [X Y WIDTH HEIGHT]"""
 import struct
 import sys
@@ -14,11 +14,11 @@ def read_xwd(path):
     byte_order, bits_per_pixel, bytes_per_line = fields[7], fields[11], fields[12]
     red_mask, green_mask, blue_mask = fields[14], fields[15], fields[16]
     colormap_entries = fields[19]
-    # Xvfb's 24-bit screens dump each pixel in a 32-bit unit.
-    if bits_per_pixel not in (24, 32) or bytes_per_line < 4 * width:
-        sys.exit("xwd-to-png: only dumps with a 32-bit unit per pixel are read")
+    if bits_per_pixel not in (24, 32):
+        sys.exit("xwd-to-png: only dumps of 24 or 32 bits per pixel are read")
+    size = bits_per_pixel // 8
     start = header_size + 12 * colormap_entries
-    endian = "<" if byte_order == 0 else ">"
+    order = "little" if byte_order == 0 else "big"
 
     def shift(mask):
         return (mask & -mask).bit_length() - 1
@@ -26,10 +26,10 @@ def read_xwd(path):
     shifts = (shift(red_mask), shift(green_mask), shift(blue_mask))
     rows = []
     for y in range(height):
-        line = data[start + y * bytes_per_line:start + y * bytes_per_line + 4 * width]
-        pixels = struct.unpack(endian + "%dI" % width, line)
+        line = data[start + y * bytes_per_line:start + y * bytes_per_line + size * width]
         row = bytearray()
-        for p in pixels:
+        for x in range(width):
+            p = int.from_bytes(line[size * x:size * (x + 1)], order)
             row += bytes(((p >> shifts[0]) & 255, (p >> shifts[1]) & 255, (p >> shifts[2]) & 255))
         rows.append(row)
     return width, height, rows

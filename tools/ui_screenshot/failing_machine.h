@@ -4,7 +4,7 @@
 #include <filesystem>
 #include <memory>
 
-#include "hw/hardware_operations.h"
+#include "platform/hardware_platform.h"
 
 namespace tamsel::screenshot {
 
