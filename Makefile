@@ -2,12 +2,16 @@
 JOBS ?= $(shell nproc)
 BUILD ?= build
 ASAN_BUILD ?= build-asan
+RELEASE_BUILD ?= build-release
 FUZZ_BUILD ?= build-fuzz
 WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
+DIST ?= dist
+# Warnings are errors in every build made here; a plain CMake configure only warns.
+CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON
 
-.PHONY: all deps build build-asan windows test test-normal test-asan test-windows fuzz demo bench tidy tidy-check format format-check clean
+.PHONY: all deps build build-asan build-release windows test test-normal test-asan test-windows test-package package fuzz demo bench tidy tidy-check format format-check clean
 
 all: build
 
@@ -15,13 +19,18 @@ deps:
 	@scripts/install-deps.sh
 
 $(BUILD)/build.ninja: | deps
-	cmake -S . -B $(BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
+
+# The Release tree: every target at -O3 (so a warning only the optimiser sees
+# fails too) and the tree the package is made from.
+$(RELEASE_BUILD)/build.ninja: | deps
+	cmake -S . -B $(RELEASE_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Release
 
 $(WINDOWS_BUILD)/build.ninja: | deps
-	cmake -S . -B $(WINDOWS_BUILD) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+	cmake -S . -B $(WINDOWS_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 	  -DCMAKE_TOOLCHAIN_FILE=cmake/toolchain-i686-w64-mingw32.cmake
 
 build: deps $(BUILD)/build.ninja
@@ -34,6 +43,20 @@ build-asan: deps $(ASAN_BUILD)/build.ninja
 # wine, in the build tree's own 32-bit prefix.
 windows: deps $(WINDOWS_BUILD)/build.ninja
 	scripts/wine-session.sh $(WINDOWS_BUILD) cmake --build $(WINDOWS_BUILD) -j $(JOBS)
+
+build-release: deps $(RELEASE_BUILD)/build.ninja
+	cmake --build $(RELEASE_BUILD) -j $(JOBS)
+
+# The Debian package of the Release tree and the Windows zip, into $(DIST)/.
+package: build-release windows
+	@scripts/make-package.sh $(RELEASE_BUILD) $(DIST)
+	@scripts/make-windows-zip.sh $(WINDOWS_BUILD) $(DIST)
+
+# lintian, the program run from the unpacked package, the man page; the zip's
+# members and sums, and its TamselWin.exe under wine.
+test-package: package
+	@scripts/check-package.sh $(DIST) $(RELEASE_BUILD)
+	@scripts/check-windows-zip.sh $(DIST) $(WINDOWS_BUILD)
 
 test-normal: build
 	cd $(BUILD) && ctest --output-on-failure -j $(JOBS)
@@ -48,8 +71,10 @@ fuzz: deps
 test-windows: windows
 	scripts/wine-session.sh $(WINDOWS_BUILD) ctest --test-dir $(WINDOWS_BUILD) --output-on-failure -j $(JOBS)
 
-# The fuzzers run first so that the test runs' summaries close the output.
-test: format-check fuzz tidy-check test-normal test-asan test-windows
+
+# The fuzzers and the package checks run first so that the test runs'
+# summaries close the output.
+test: format-check fuzz tidy-check test-package test-normal test-asan test-windows
 
 demo: build
 	@scripts/demo.sh $(BUILD) $(DEMO_DIR)
@@ -73,4 +98,4 @@ format-check: deps
 	@clang-format --dry-run -Werror $$(git ls-files '*.c' '*.cpp' '*.h') && echo "format: clean"
 
 clean:
-	rm -rf $(BUILD) $(ASAN_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD)
+	rm -rf $(BUILD) $(ASAN_BUILD) $(RELEASE_BUILD) $(FUZZ_BUILD) $(WINDOWS_BUILD) $(DIST)

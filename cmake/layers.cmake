@@ -33,6 +33,10 @@ if(WIN32)
   tamsel_windows_program(tamselwin)
   tamsel_windows_image_test(tamselwin)
   tamsel_windows_trace_test(tamselwin)
+else()
+  # It runs as root on a line PC: every relocation is resolved at start and then
+  # made read-only (full RELRO).
+  target_link_options(tamselwin PRIVATE LINKER:-z,relro LINKER:-z,now)
 endif()
 
 if(TAMSEL_BENCHMARKS)

@@ -15,6 +15,11 @@
 # missing (the build then carries stand-ins instead).
 
 set(TAMSEL_QORIO_DRIVER_SOURCE_DIR ${CMAKE_CURRENT_LIST_DIR}/../driver)
+# Warnings are errors only in the project's own builds (TAMSEL_WERROR).
+set(TAMSEL_QORIO_WERROR "")
+if(TAMSEL_WERROR)
+  set(TAMSEL_QORIO_WERROR -Werror)
+endif()
 
 set(TAMSEL_QORIO_DRIVER_CORE qorio_driver.c qorio_dispatch.c qorio_pci.c qorio_windows.c)
 set(TAMSEL_QORIO_BACKEND_real qorio_port_backend.c)
@@ -54,7 +59,7 @@ function(tamsel_add_qorio_driver output arch backend)
   file(GLOB headers CONFIGURE_DEPENDS ${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/*.h
        ${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/include/*.h)
   set(flags -std=c11 -O2 -s -Wall -Wextra -Wpedantic -Wshadow -Wconversion -Wno-sign-conversion
-            -Wframe-larger-than=1024 -Werror
+            -Wframe-larger-than=1024 ${TAMSEL_QORIO_WERROR}
             -ffreestanding -fno-stack-protector ${TAMSEL_QORIO_FLAGS_${arch}}
             -isystem ${TAMSEL_MINGW_DDK_${arch}}
             -I${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/include -I${TAMSEL_QORIO_DRIVER_SOURCE_DIR})
@@ -73,7 +78,7 @@ function(tamsel_add_qorio_probe output)
   set(source ${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/tests/qorio_wine_probe.c)
   add_custom_command(
     OUTPUT ${output}
-    COMMAND ${TAMSEL_MINGW_CC_i686} -std=c11 -O2 -s -Wall -Wextra -Wpedantic -Wconversion -Werror
+    COMMAND ${TAMSEL_MINGW_CC_i686} -std=c11 -O2 -s -Wall -Wextra -Wpedantic -Wconversion ${TAMSEL_QORIO_WERROR}
             -I${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/include -o ${output} ${source}
     DEPENDS ${source} ${TAMSEL_QORIO_DRIVER_SOURCE_DIR}/include/qorio_protocol.h
     COMMENT "Building the QorIO probe ${output}"

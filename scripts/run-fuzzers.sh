@@ -12,7 +12,7 @@ fi
 # too, so the fuzzer is guided by (and checks) their code, not only the target's.
 cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ \
   -DCMAKE_CXX_FLAGS="-fsanitize=fuzzer-no-link,address,undefined -fno-omit-frame-pointer" \
-  -DTAMSEL_FUZZERS=ON -DTAMSEL_BENCHMARKS=OFF >/dev/null
+  -DTAMSEL_FUZZERS=ON -DTAMSEL_BENCHMARKS=OFF -DTAMSEL_WERROR=ON >/dev/null
 # One target per fuzz/fuzz_*.cpp, named after the file (as the top CMakeLists builds them).
 targets=$(find fuzz -maxdepth 1 -name 'fuzz_*.cpp' -printf '%f\n' 2>/dev/null | sed 's/\.cpp$//' | sort)
 if [ -z "$targets" ]; then

@@ -72,6 +72,11 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
       UseDefaultMachine();
       break;
     case Unwritable::kRemovedMidRun:
+#if defined(_WIN32)
+      // Windows keeps a process's current directory in use: it cannot be
+      // removed under the running program (wine only hides it).
+      GTEST_SKIP() << "the working directory cannot be removed while the program runs in it";
+#endif
       // Two failing boards write more after the first update begins than
       // the watched pipe lets the program run ahead (some 5.7 KB against a
       // page and a piece), so the directory is surely gone before the run

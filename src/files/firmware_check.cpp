@@ -25,13 +25,21 @@ constexpr const char* kStandInReason = "built-in stand-in image, not firmware fo
 constexpr const char* kStandInRemedy =
     "Build the program with TAMSEL_BLOB_DIR naming a directory that holds the real 1300BC00.ROM";
 
+// The file name between two texts. Appended in order rather than joined with
+// a literal in front, which GCC 12 at -O3 misreads as an overlapping copy.
+std::string AroundFileName(const char* before, const FirmwareFile& file, const char* after) {
+  std::string text(before);
+  text.append(FixedTextString(file.szSpiromFileName)).append(after);
+  return text;
+}
+
 std::string CannotOpenMessage(const FirmwareFile& file) {
-  return "Can't open file: " + FixedTextString(file.szSpiromFileName) + "!!!";
+  return AroundFileName("Can't open file: ", file, "!!!");
 }
 
 std::string NotValidMessage(const FirmwareFile& file) {
-  return "[" + FixedTextString(file.szSpiromFileName) +
-         "] is not a valid QOR584 SPI ROM file!!!\nPlease select another QOR584 ROM file";
+  return AroundFileName("[", file,
+                        "] is not a valid QOR584 SPI ROM file!!!\nPlease select another QOR584 ROM file");
 }
 
 bool EndsWithRomIgnoringCase(const std::string& name) {

@@ -69,9 +69,11 @@ TEST_F(CheckFwBinTest, ValidImagePassesAndIsHeldWhileOneByteShortFails) {
 
   EXPECT_EQ(Check(dir.Path("short.rom")), kCheckFwNotValid);
   EXPECT_FALSE(file.holdsImage());  // the earlier image is gone too
+  // Appended in order: a literal joined in front trips GCC 12's -Wrestrict at -O3.
   EXPECT_EQ(file.message,
-            "[" + dir.Path("short.rom") +
-                "] is not a valid QOR584 SPI ROM file!!!\nPlease select another QOR584 ROM file");
+            std::string("[")
+                .append(dir.Path("short.rom"))
+                .append("] is not a valid QOR584 SPI ROM file!!!\nPlease select another QOR584 ROM file"));
 }
 
 TEST_F(CheckFwBinTest, RegisterTableOnlyTakesAnyReadableFile) {

@@ -92,6 +92,31 @@ std::uint64_t Position(HANDLE handle) {
              : 0;
 }
 
+// Writers of one file take turns, one whole write each, by an exclusive lock
+// on one byte far past any end the file reaches. The append mode keeps apart
+// the lines of writers that all use it on Windows; where the system puts an
+// append at the end in two steps (wine does), the turn keeps them apart too.
+class WriteTurn {
+ public:
+  explicit WriteTurn(HANDLE handle) : handle_(handle) {
+    at_.Offset = 0xFFFFFFFEu;
+    at_.OffsetHigh = 0x7FFFFFFFu;
+    taken_ = LockFileEx(handle_, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &at_) != 0;
+  }
+  ~WriteTurn() {
+    if (taken_) {
+      UnlockFileEx(handle_, 0, 1, 0, &at_);
+    }
+  }
+  WriteTurn(const WriteTurn&) = delete;
+  WriteTurn& operator=(const WriteTurn&) = delete;
+
+ private:
+  HANDLE handle_;
+  OVERLAPPED at_{};
+  bool taken_ = false;
+};
+
 DWORD ChunkOf(std::size_t size) {
   return static_cast<DWORD>(std::min<std::size_t>(size, std::numeric_limits<DWORD>::max()));
 }
@@ -119,6 +144,7 @@ RegularFile RegularFile::Open(const std::string& path, RegularFileMode mode, int
 
 RegularFile::Written RegularFile::WriteOnce(std::string_view bytes) {
   Written written;
+  const WriteTurn turn(HandleOf(handle_));
   DWORD count = 0;
   if (WriteFile(HandleOf(handle_), bytes.data(), ChunkOf(bytes.size()), &count, nullptr) == 0) {
     written.error = LastError();

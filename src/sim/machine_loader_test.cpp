@@ -208,12 +208,16 @@ TEST_F(ContentFileKind, ADanglingSymbolicLinkIsRefusedAndCreatesNothing) {
 
 #if defined(_WIN32)
 // Device names open the device wherever they stand; none is a content file.
+// A console or port the process cannot open is refused by the open itself.
 TEST_F(ContentFileKind, ADeviceNameIsRefusedWithoutBlocking) {
   for (const char* device : {"NUL", "CON", "nul.bin", "COM1"}) {
     std::ofstream(machine() / "machine.json")
         << R"({ "controllers": [ { "location": "03:00.0", "flash": { "size_kib": 4, "content": ")" << device
         << R"(" } } ] })";
-    EXPECT_NE(Load().find("is not a regular file"), std::string::npos) << device;
+    const std::string error = Load();
+    EXPECT_TRUE(error.find("is not a regular file") != std::string::npos ||
+                error.find("cannot open") != std::string::npos)
+        << error;
   }
 }
 #else

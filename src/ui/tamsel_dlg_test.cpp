@@ -129,27 +129,29 @@ TEST(TamselDlg, AcceptStoresTheSettingsAndEndsWithOk) {
 TEST(TamselDlg, FileChooserOutcomes) {
   using O = FileChoice::Outcome;
   const std::string before = "/srv/fw/old.rom";
+  // The chooser's answer is kept as plain fields: GCC 12 at -O3 misreads a
+  // table of nested aggregates holding strings as used uninitialised.
   const struct {
     const char* name;
-    FileChoice choice;
+    O outcome;
+    const char* path;
+    int errorCode;
     std::string designated;
     std::string trace;  // "" when none is written
   } cases[] = {
-      {"chosen", {O::kChosen, "/srv/fw/new.rom", 0}, "/srv/fw/new.rom", ""},
-      {"confirmed without a path", {O::kChosen, "", 0}, before, ""},
-      {"cancelled", {O::kCancelled, "", 0}, before, ""},
-      {"cancelled still naming a path",
-       {O::kCancelled, "/srv/fw/half.rom", 2},
-       before,
+      {"chosen", O::kChosen, "/srv/fw/new.rom", 0, "/srv/fw/new.rom", ""},
+      {"confirmed without a path", O::kChosen, "", 0, before, ""},
+      {"cancelled", O::kCancelled, "", 0, before, ""},
+      {"cancelled still naming a path", O::kCancelled, "/srv/fw/half.rom", 2, before,
        "OnBnClickedButtonSaveini: strCopyTestFilePath:/srv/fw/half.rom, dwErrorCode 2"},
-      {"chooser failed", {O::kFailed, "", 12}, before, "OnBnClickedButtonSaveini: dwErrorCode 12"},
+      {"chooser failed", O::kFailed, "", 12, before, "OnBnClickedButtonSaveini: dwErrorCode 12"},
   };
   for (const auto& c : cases) {
     FakeView view;
     CTamselDlg dialog(view);
     view.SetEditText(before);
     SetFixedText(dialog.state().m_pINI.load_fw, before);
-    view.fileChoice = c.choice;
+    view.fileChoice = FileChoice{c.outcome, c.path, c.errorCode};
     const TraceCapture trace(3);
     dialog.OnClicked(C::kFwBrowser);
     EXPECT_EQ(view.EditText(), c.designated) << c.name;

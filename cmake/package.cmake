@@ -1,0 +1,71 @@
+# What an installation holds, and the Debian package CPack makes of it
+# (`make package`, scripts/make-package.sh):
+#
+#   /usr/bin/tamselwin                         the program, stripped
+#   /usr/share/man/man1/tamselwin.1.gz         docs/tamselwin.1
+#   /usr/share/doc/tamselwin/README.md         with the picture it shows
+#   /usr/share/doc/tamselwin/machine.md        the simulated machine file
+#   /usr/share/doc/tamselwin/copyright         packaging/copyright
+#   /usr/share/doc/tamselwin/changelog.gz      packaging/changelog
+#
+# The version is the program's own (cmake/program_version.cmake); the
+# dependencies are computed from the program's shared libraries.
+
+include(GNUInstallDirs)
+
+set(TAMSEL_PACKAGE_MAINTAINER "TamselWin developers <tamselwin-dev@example.org>"
+    CACHE STRING "The Debian package's Maintainer field")
+
+install(TARGETS tamselwin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+
+# Debian wants the man page and the change log compressed at the highest
+# level, without a time stamp (so the package is reproducible).
+find_program(TAMSEL_GZIP gzip REQUIRED)
+set(tamsel_packed_dir ${CMAKE_BINARY_DIR}/packed)
+set(tamsel_packed "")
+foreach(source IN ITEMS docs/tamselwin.1 packaging/changelog)
+  get_filename_component(name ${source} NAME)
+  set(copy ${tamsel_packed_dir}/${name})
+  add_custom_command(
+    OUTPUT ${copy}.gz
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${tamsel_packed_dir}
+    COMMAND ${CMAKE_COMMAND} -E copy ${CMAKE_SOURCE_DIR}/${source} ${copy}
+    COMMAND ${TAMSEL_GZIP} -9 -n -f ${copy}
+    DEPENDS ${CMAKE_SOURCE_DIR}/${source}
+    COMMENT "Compressing ${source}"
+    VERBATIM)
+  list(APPEND tamsel_packed ${copy}.gz)
+endforeach()
+add_custom_target(tamsel_packed_docs ALL DEPENDS ${tamsel_packed})
+
+set(tamsel_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tamselwin)
+install(FILES ${tamsel_packed_dir}/tamselwin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md docs/machine.md packaging/copyright ${tamsel_packed_dir}/changelog.gz
+        DESTINATION ${tamsel_doc_dir})
+install(FILES docs/window-after-run.png DESTINATION ${tamsel_doc_dir}/docs)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME tamselwin)
+set(CPACK_PACKAGE_VERSION ${TAMSEL_VERSION})
+set(CPACK_PACKAGE_VENDOR "TamselWin developers")
+set(CPACK_PACKAGE_CONTACT ${TAMSEL_PACKAGE_MAINTAINER})
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "mass-production flash tool for QOR583x/QOR584x SATA controllers")
+set(CPACK_PACKAGE_DESCRIPTION
+    "TamselWin rewrites the SPI flash firmware of QOR583x/QOR584x PCIe SATA
+controllers on a production line. One start finds up to sixteen
+controllers, identifies each flash chip, then erases, programs and
+verifies the firmware on every controller found, without asking, and
+leaves a daily production log, a history and a Pass/Fail verdict.
+On real hardware it needs root. With TAMSEL_SIM it runs against a
+simulated machine instead, for dry runs, training and tests.")
+set(CPACK_STRIP_FILES ON)
+set(CPACK_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
+    OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ GROUP_EXECUTE WORLD_READ WORLD_EXECUTE)
+
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER ${TAMSEL_PACKAGE_MAINTAINER})
+set(CPACK_DEBIAN_PACKAGE_SECTION admin)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+
+include(CPack)

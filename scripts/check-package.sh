@@ -1,0 +1,66 @@
+#!/usr/bin/env bash
+# Checks the Debian package `make package` made from a build tree:
+#   - its name and version are the program's, and packaging/changelog's top
+#     entry names that version;
+#   - lintian finds no error and no warning (every tag it finds is shown);
+#   - unpacked into a scratch root, `tamselwin /?` ends with status 1 and
+#     the usage text on standard error, writing nothing, and a run on a fresh
+#     simulated machine passes;
+#   - the man page renders without a warning.
+set -euo pipefail
+dist="${1:?usage: check-package.sh DIST_DIR BUILD_DIR}"
+build="${2:?usage: check-package.sh DIST_DIR BUILD_DIR}"
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+fail() {
+  echo "package: FAILED: $*"
+  exit 1
+}
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+deb="$dist/tamselwin_${version}_$(dpkg --print-architecture).deb"
+[ -f "$deb" ] || fail "$deb is missing"
+
+packaged="$(dpkg-deb -f "$deb" Version)"
+[ "$packaged" = "$version" ] || fail "$deb holds version $packaged, the program is $version"
+logged="$(dpkg-parsechangelog -l "$source_dir/packaging/changelog" -S Version)"
+[ "$logged" = "$version" ] || fail "packaging/changelog's latest entry is $logged, the program is $version"
+echo "package: $deb, version $version"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+
+# Every tag is shown, down to the informational ones; errors and warnings fail.
+status=0
+lintian --display-info --pedantic --fail-on error,warning "$deb" >"$scratch/lintian" 2>&1 || status=$?
+grep -v '^running with root privileges' "$scratch/lintian" | sed 's/^/package: lintian: /' || true
+[ "$status" -eq 0 ] || fail "lintian reports errors or warnings (above)"
+echo "package: lintian: no error, no warning"
+dpkg -x "$deb" "$scratch/root"
+program="$scratch/root/usr/bin/tamselwin"
+mkdir "$scratch/work"
+
+# Without a display every message box goes to standard error.
+status=0
+(cd "$scratch/work" && env -u DISPLAY -u WAYLAND_DISPLAY -u TAMSEL_SIM "$program" /? \
+  >"$scratch/out" 2>"$scratch/err") || status=$?
+[ "$status" -eq 1 ] || fail "tamselwin /? ended with status $status, not 1"
+for line in 'Usage: QOR584x TamselWin.exe \[/? | /O | /DBG\]' '^OPTIONS' ' /L \[ Version \]' ' /DBG	Set Debug'; do
+  grep -q "$line" "$scratch/err" || { cat "$scratch/err"; fail "the usage text lacks \"$line\""; }
+done
+[ -z "$(ls -A "$scratch/work")" ] || fail "tamselwin /? wrote $(ls -A "$scratch/work")"
+echo "package: tamselwin /? from the package: status 1, usage text"
+
+status=0
+(cd "$scratch/work" && env -u DISPLAY -u WAYLAND_DISPLAY TAMSEL_SIM="$scratch/machine" "$program" /S \
+  >"$scratch/out" 2>"$scratch/err") || status=$?
+[ "$status" -eq 0 ] || { cat "$scratch/out" "$scratch/err"; fail "a run on the simulated machine ended with status $status"; }
+[ "$(cat "$scratch/work/result.log")" = $'Pass\r' ] || fail "the simulated run left no Pass in result.log"
+echo "package: a run from the package on a fresh simulated machine: Pass"
+
+page="$scratch/root/usr/share/man/man1/tamselwin.1.gz"
+[ -f "$page" ] || fail "the package holds no $page"
+MANWIDTH=80 man --warnings -l "$page" >/dev/null 2>"$scratch/man-warnings"
+[ ! -s "$scratch/man-warnings" ] || { cat "$scratch/man-warnings"; fail "the man page renders with warnings"; }
+echo "package: man page renders without warnings"

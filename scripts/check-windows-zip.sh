@@ -1,0 +1,43 @@
+#!/usr/bin/env bash
+# Checks the Windows zip `make package` made from a cross-built tree:
+#   - it holds exactly TamselWin.exe, README-Windows.txt and SHA256SUMS, and
+#     the sums match;
+#   - the unpacked TamselWin.exe is the build's, and under wine
+#     `TamselWin.exe /S /?` ends with status 1 and the usage text on standard
+#     error, writing nothing in its working directory.
+set -euo pipefail
+dist="${1:?usage: check-windows-zip.sh DIST_DIR WINDOWS_BUILD_DIR}"
+build="${2:?usage: check-windows-zip.sh DIST_DIR WINDOWS_BUILD_DIR}"
+source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+
+fail() {
+  echo "package: FAILED: $*"
+  exit 1
+}
+
+version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
+[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+zip_path="$dist/TamselWin-${version}-win32.zip"
+[ -f "$zip_path" ] || fail "$zip_path is missing"
+
+scratch="$(mktemp -d)"
+trap 'rm -rf "$scratch"' EXIT
+unzip -q "$zip_path" -d "$scratch/zip"
+members="$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')"
+[ "$members" = "./README-Windows.txt ./SHA256SUMS ./TamselWin.exe " ] || fail "the zip holds $members"
+(cd "$scratch/zip" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zip's files"
+cmp -s "$scratch/zip/TamselWin.exe" "$build/TamselWin.exe" || fail "the zip's TamselWin.exe is not the build's"
+echo "package: $zip_path, version $version, sums match"
+
+mkdir "$scratch/work"
+status=0
+build_path="$(cd "$build" && pwd)"
+(cd "$scratch/work" && env -u TAMSEL_SIM "$source_dir/scripts/wine-session.sh" "$build_path" \
+  "$source_dir/scripts/wine-run.sh" "$build_path/wine-prefix" "$scratch/zip/TamselWin.exe" /S /? \
+  >"$scratch/out" 2>"$scratch/err") || status=$?
+[ "$status" -eq 1 ] || { cat "$scratch/out" "$scratch/err"; fail "TamselWin.exe /S /? ended with status $status, not 1"; }
+for line in 'Usage: QOR584x TamselWin.exe \[/? | /O | /DBG\]' '^OPTIONS' ' /L \[ Version \]'; do
+  grep -q "$line" "$scratch/err" || { cat "$scratch/err"; fail "the usage text lacks \"$line\""; }
+done
+[ -z "$(ls -A "$scratch/work")" ] || fail "TamselWin.exe /S /? wrote $(ls -A "$scratch/work")"
+echo "package: TamselWin.exe /S /? from the zip under wine: status 1, usage text"
