@@ -80,9 +80,9 @@ void Win32DeviceList::Refresh() {
 LRESULT Win32DeviceList::OnCustomDraw(NMLVCUSTOMDRAW& draw) const {
   switch (draw.nmcd.dwDrawStage) {
     case CDDS_PREPAINT:
-      return CDRF_NOTIFYITEMDRAW;
     case CDDS_ITEMPREPAINT:
-      return CDRF_NOTIFYSUBITEMDRAW;
+      // A notice per row, then per cell (the two answers are the same bit).
+      return CDRF_NOTIFYITEMDRAW | CDRF_NOTIFYSUBITEMDRAW;
     case CDDS_ITEMPREPAINT | CDDS_SUBITEM: {
       // Every cell sets both colours: the list view keeps the last cell's
       // colours for the next one otherwise.

@@ -118,6 +118,8 @@ INT_PTR CALLBACK Win32View::DialogProc(HWND dialog, UINT message, WPARAM wParam,
     SetWindowLongPtrW(dialog, DWLP_USER, lParam);
     return TRUE;
   }
+  // The dialog's user data is the view set at WM_INITDIALOG.
+  // NOLINTNEXTLINE(performance-no-int-to-ptr)
   auto* view = reinterpret_cast<Win32View*>(GetWindowLongPtrW(dialog, DWLP_USER));
   if (view == nullptr || view->dialog_ != dialog) {
     return FALSE;
@@ -131,9 +133,11 @@ INT_PTR Win32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_NOTIFY: {
-      auto* header = reinterpret_cast<NMHDR*>(lParam);
+      // The notification's parameter points to its record.
+      auto* header = reinterpret_cast<NMHDR*>(lParam);  // NOLINT(performance-no-int-to-ptr)
       if (header->idFrom == static_cast<UINT_PTR>(ControlId::kDeviceList) && header->code == NM_CUSTOMDRAW) {
-        const LRESULT answer = deviceList_->OnCustomDraw(*reinterpret_cast<NMLVCUSTOMDRAW*>(lParam));
+        auto* draw = reinterpret_cast<NMLVCUSTOMDRAW*>(lParam);  // NOLINT(performance-no-int-to-ptr)
+        const LRESULT answer = deviceList_->OnCustomDraw(*draw);
         SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, answer);
         return TRUE;
       }

@@ -127,7 +127,7 @@ struct OwnedSearch {
 };
 
 BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM search) {
-  auto& s = *reinterpret_cast<OwnedSearch*>(search);
+  auto& s = *reinterpret_cast<OwnedSearch*>(search);  // NOLINT(performance-no-int-to-ptr)
   char className[16]{};
   GetClassNameA(window, className, sizeof(className));
   if (IsWindowVisible(window) != FALSE && std::string(className) == "#32770" &&
@@ -161,7 +161,7 @@ std::wstring WindowTextW(HWND window) {
 
 // Keeps the longest text of the windows enumerated (the message box's text).
 BOOL CALLBACK KeepLongestText(HWND child, LPARAM longest) {
-  auto& out = *reinterpret_cast<std::string*>(longest);
+  auto& out = *reinterpret_cast<std::string*>(longest);  // NOLINT(performance-no-int-to-ptr)
   const std::string text = WindowText(child);
   if (text.size() > out.size()) {
     out = text;
