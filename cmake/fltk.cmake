@@ -63,6 +63,7 @@ endif()
 # The README's picture of the window after a run (scripts/make-screenshot.sh).
 find_package(PNG)
 if(PNG_FOUND)
-  add_executable(tamsel_ui_screenshot ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/main.cpp)
+  add_executable(tamsel_ui_screenshot ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/main.cpp
+                                      ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/failing_machine.cpp)
   target_link_libraries(tamsel_ui_screenshot PRIVATE tamsel_ui_fltk tamsel_ui tamsel_app tamsel_sim tamsel_embedded PNG::PNG)
 endif()

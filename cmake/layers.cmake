@@ -15,9 +15,12 @@ tamsel_layer(files    DEPS tamsel_image tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPOR
 tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT})
-# The FLTK window is Linux's; Windows gets its own view.
+# The FLTK window is Linux's; Windows gets its own view, a Win32 dialog.
 if(NOT WIN32)
   include(cmake/fltk.cmake)
+else()
+  target_link_libraries(tamsel_ui PUBLIC comctl32 comdlg32 uxtheme)
+  tamsel_windows_resources(ui_tests)
 endif()
 
 add_subdirectory(tools)
@@ -40,3 +43,12 @@ if(TAMSEL_BENCHMARKS)
   add_subdirectory(bench)
 endif()
 include(cmake/resources.cmake)
+
+# The README's picture of the Win32 window after a run
+# (scripts/make-windows-screenshot.sh); built on request only.
+if(WIN32)
+  add_executable(tamsel_ui_screenshot EXCLUDE_FROM_ALL ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/windows_main.cpp
+                                      ${CMAKE_SOURCE_DIR}/tools/ui_screenshot/failing_machine.cpp)
+  target_link_libraries(tamsel_ui_screenshot PRIVATE tamsel_ui tamsel_app tamsel_sim tamsel_embedded)
+  tamsel_windows_resources(tamsel_ui_screenshot)
+endif()

@@ -26,14 +26,22 @@ endforeach()
 # at run time, so the program still starts where the call is missing).
 add_compile_definitions(WIN32_LEAN_AND_MEAN NOMINMAX _WIN32_WINNT=0x0601)
 
-# TamselWin.exe: the name, a window program (no console of its own), the
-# manifest and version resources, and SET_DEBUG_LEVEL exported by name.
-function(tamsel_windows_program target)
+# The program's resources: the manifest, the version texts and the operator
+# windows (dialog templates, icon, strings). The Win32 view's tests get them
+# too, so they run with the program's dialogs and common controls.
+function(tamsel_windows_resources target)
   set(resource_dir ${CMAKE_SOURCE_DIR}/resources/windows)
   configure_file(${resource_dir}/tamselwin.rc.in ${CMAKE_BINARY_DIR}/tamselwin.rc @ONLY)
-  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/tamselwin.rc ${resource_dir}/tamselwin.def)
-  set_source_files_properties(${CMAKE_BINARY_DIR}/tamselwin.rc PROPERTIES OBJECT_DEPENDS
-                              ${resource_dir}/tamselwin.manifest)
+  target_sources(${target} PRIVATE ${CMAKE_BINARY_DIR}/tamselwin.rc)
+  set_source_files_properties(${CMAKE_BINARY_DIR}/tamselwin.rc TARGET_DIRECTORY ${target} PROPERTIES OBJECT_DEPENDS
+                              "${resource_dir}/tamselwin.manifest;${resource_dir}/tamselwin.ico")
+endfunction()
+
+# TamselWin.exe: the name, a window program (no console of its own), its
+# resources, and SET_DEBUG_LEVEL exported by name.
+function(tamsel_windows_program target)
+  tamsel_windows_resources(${target})
+  target_sources(${target} PRIVATE ${CMAKE_SOURCE_DIR}/resources/windows/tamselwin.def)
   set_target_properties(${target} PROPERTIES OUTPUT_NAME TamselWin)
   target_link_options(${target} PRIVATE -mwindows)
 endfunction()

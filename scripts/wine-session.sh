@@ -29,7 +29,7 @@ stop() {
 trap stop EXIT
 
 if command -v Xvfb >/dev/null 2>&1; then
-  Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
+  Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp -noreset 3>"$display_file" 2>/dev/null &
   server=$!
   for _ in $(seq 1 100); do
     [ -s "$display_file" ] && break

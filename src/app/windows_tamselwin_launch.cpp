@@ -195,6 +195,25 @@ bool AwaitProcess(HANDLE process, const TamselwinLaunch& launch, WatchedPipe* wa
   return true;
 }
 
+// "station\\desktop" of a window station that no operator sees, made once:
+// started there, the program takes its headless view, as a Linux run without
+// a display does, so no window waits for a click. Empty when none can be made.
+const std::string& HiddenDesktop() {
+  static const std::string name = [] {
+    const std::string station = "tamsel-tests-" + std::to_string(GetCurrentProcessId());
+    HWINSTA hidden = CreateWindowStationA(station.c_str(), 0, WINSTA_ALL_ACCESS, nullptr);
+    if (hidden == nullptr) {
+      return std::string();
+    }
+    HWINSTA own = GetProcessWindowStation();
+    SetProcessWindowStation(hidden);
+    HDESK desktop = CreateDesktopA("Default", nullptr, nullptr, 0, GENERIC_ALL, nullptr);
+    SetProcessWindowStation(own);
+    return desktop != nullptr ? station + "\\Default" : std::string();
+  }();
+  return name;
+}
+
 }  // namespace
 
 TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch& launch) {
@@ -221,6 +240,8 @@ TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch&
     startup.hStdInput = in.get();
     startup.hStdOutput = watched ? watched->writeEnd() : out.get();
     startup.hStdError = err.get();
+    std::string desktop = HiddenDesktop();
+    startup.lpDesktop = desktop.empty() ? nullptr : desktop.data();
     PROCESS_INFORMATION process{};
     if (CreateProcessA(program.c_str(), commandLine.data(), nullptr, nullptr, TRUE, 0, environment.data(),
                        launch.workDirectory.c_str(), &startup, &process) == 0) {

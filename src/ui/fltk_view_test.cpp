@@ -20,29 +20,13 @@
 #include "ui/fltk_progress_bar.h"
 #include "ui/fltk_screen_test.h"
 #include "ui/fltk_toolkit_view.h"
+#include "ui/recorded_events.h"
 #include "ui/tamsel_dlg.h"
 
 namespace tamsel {
 namespace {
 
 using namespace screen_test;
-
-// Records what the window reports, for the paths whose real handlers would
-// unload the driver and write files.
-class RecordedEvents : public DialogEvents {
- public:
-  void OnClicked(ControlId id) override { clicked.push_back(id); }
-  void OnEditChanged(const std::string& text) override { edits.push_back(text); }
-  void OnAccept() override { ++accepts; }
-  void OnCancel() override { ++cancels; }
-  void OnAbout() override { ++abouts; }
-
-  std::vector<ControlId> clicked;
-  std::vector<std::string> edits;
-  int accepts = 0;
-  int cancels = 0;
-  int abouts = 0;
-};
 
 // The view with the real dialog logic behind it, its window on screen.
 class FltkViewTest : public ::testing::Test {

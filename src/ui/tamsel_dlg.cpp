@@ -177,8 +177,9 @@ void CTamselDlg::vCloseWarnThread() {
   if (!busyNoticeStarted_) {
     return;
   }
-  // The notice lives on the dialog's thread here; the traces keep the record
-  // of the thread the notice once had: still active when it was open.
+  // The view ends the notice (with its thread, where it has one); the traces
+  // tell the thread's state as the close request found it: still active
+  // when the notice was open, returned when the operator had closed it.
   TraceMessage("%s:%d: Suspend the thread.", kCloseRoutine, 3532);
   TraceMessage("%s:%d: Get the exit code of thread % 08d", kCloseRoutine, 3534,
                static_cast<int>(wasOpen ? kThreadStillActive : 0));

@@ -1,11 +1,11 @@
 #include "ui/view_factory.h"
 
-#include <cstdlib>
-
 #include "app/command_line.h"
 #include "ui/headless_view.h"
 
-#if defined(TAMSEL_HAVE_FLTK)
+#if defined(_WIN32)
+#include "ui/windows_view.h"
+#elif defined(TAMSEL_HAVE_FLTK)
 #include "ui/fltk_view.h"
 #endif
 
@@ -17,14 +17,10 @@ bool SilentRequested(const std::vector<std::string>& arguments) {
   return HasOption(text, "/S");
 }
 
-bool DisplayAvailable() {
-  const char* x11 = std::getenv("DISPLAY");
-  const char* wayland = std::getenv("WAYLAND_DISPLAY");
-  return (x11 != nullptr && *x11 != '\0') || (wayland != nullptr && *wayland != '\0');
-}
-
 std::unique_ptr<View> MakeWindowedView() {
-#if defined(TAMSEL_HAVE_FLTK)
+#if defined(_WIN32)
+  return MakeWin32View();
+#elif defined(TAMSEL_HAVE_FLTK)
   return MakeFltkView();
 #else
   return nullptr;

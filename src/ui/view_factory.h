@@ -14,11 +14,14 @@ namespace tamsel {
 // command line is searched).
 bool SilentRequested(const std::vector<std::string>& arguments);
 
-// True when an X11 or Wayland display is named in the environment.
+// True when an operator can see the program's windows: on Linux an X11 or
+// Wayland display named in the environment (posix_display.cpp), on Windows
+// a visible window station, not a service's (windows_display.cpp).
 bool DisplayAvailable();
 
 // The windowed view, or nullptr when none is built in or it cannot open its
-// display. Built with TAMSEL_HAVE_FLTK, it is the FLTK view's
+// display. On Windows it is the Win32 view's MakeWin32View() (declared in
+// ui/windows_view.h); built with TAMSEL_HAVE_FLTK, the FLTK view's
 // MakeFltkView() (declared in ui/fltk_view.h).
 std::unique_ptr<View> MakeWindowedView();
 

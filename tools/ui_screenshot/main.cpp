@@ -11,45 +11,20 @@
 
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/built_in_files.h"
 #include "hw/hardware_operations.h"
-#include "sim/machine_loader.h"
-#include "sim/platform_selection.h"
 #include "ui/fltk_main_window.h"
 #include "ui/fltk_toolkit_view.h"
 #include "ui/fltk_x11.h"
 #include "ui/tamsel_dlg.h"
+#include "ui_screenshot/failing_machine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-// The default machine, its second controller made to fail programming.
-bool WriteMachine(const fs::path& directory) {
-  std::string error;
-  if (!tamsel::sim::WriteDefaultMachine(directory.string(), error)) {
-    std::fprintf(stderr, "%s\n", error.c_str());
-    return false;
-  }
-  const fs::path file = directory / tamsel::sim::kMachineFileName;
-  std::stringstream text;
-  text << std::ifstream(file).rdbuf();
-  std::string json = text.str();
-  const std::string second = "\"content\": \"dev1.bin\", \"protected\": false }";
-  const std::size_t at = json.find(second);
-  if (at == std::string::npos) {
-    std::fprintf(stderr, "unexpected default machine\n");
-    return false;
-  }
-  json.insert(at + second.size(), ",\n      \"faults\": { \"program_fails\": true }");
-  std::ofstream(file, std::ios::trunc) << json;
-  return true;
-}
 
 bool SavePng(const Fl_Window& window, const std::string& path) {
   std::vector<uint8_t> rows = tamsel::ReadScreenRgb(window.x_root(), window.y_root(), window.w(), window.h());
@@ -78,18 +53,8 @@ int main(int argc, char** argv) {
     return 1;
   }
   const fs::path root(pattern);
-  fs::create_directories(root / "work");
-  fs::create_directories(root / "sim");
-  if (!WriteMachine(root / "sim")) {
-    return 1;
-  }
-  setenv("TAMSEL_SIM", (root / "sim").c_str(), 1);
-  fs::current_path(root / "work");
-
-  std::string platformError;
-  const auto platform = tamsel::MakeHardwarePlatformFromEnvironment(platformError);
+  const auto platform = tamsel::screenshot::SetUpFailingMachine(root);
   if (!platform) {
-    std::fprintf(stderr, "%s\n", platformError.c_str());
     return 1;
   }
   tamsel::BindHardwarePlatform(platform.get());
