@@ -11,14 +11,10 @@ set -euo pipefail
 dist="${1:?usage: check-package.sh DIST_DIR BUILD_DIR}"
 build="${2:?usage: check-package.sh DIST_DIR BUILD_DIR}"
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/package-common.sh
+source "$source_dir/scripts/package-common.sh"
 
-fail() {
-  echo "package: FAILED: $*"
-  exit 1
-}
-
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+version="$(project_version "$build")"
 deb="$dist/tamselwin_${version}_$(dpkg --print-architecture).deb"
 [ -f "$deb" ] || fail "$deb is missing"
 

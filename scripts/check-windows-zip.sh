@@ -9,14 +9,10 @@ set -euo pipefail
 dist="${1:?usage: check-windows-zip.sh DIST_DIR WINDOWS_BUILD_DIR}"
 build="${2:?usage: check-windows-zip.sh DIST_DIR WINDOWS_BUILD_DIR}"
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/package-common.sh
+source "$source_dir/scripts/package-common.sh"
 
-fail() {
-  echo "package: FAILED: $*"
-  exit 1
-}
-
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-[ -n "$version" ] || fail "no project version in $build/CMakeCache.txt"
+version="$(project_version "$build")"
 zip_path="$dist/TamselWin-${version}-win32.zip"
 [ -f "$zip_path" ] || fail "$zip_path is missing"
 

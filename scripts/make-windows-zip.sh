@@ -7,10 +7,11 @@ set -euo pipefail
 build="${1:?usage: make-windows-zip.sh WINDOWS_BUILD_DIR DIST_DIR}"
 dist="${2:?usage: make-windows-zip.sh WINDOWS_BUILD_DIR DIST_DIR}"
 source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+# shellcheck source=scripts/package-common.sh
+source "$source_dir/scripts/package-common.sh"
 
-version="$(sed -n 's/^CMAKE_PROJECT_VERSION:STATIC=//p' "$build/CMakeCache.txt")"
-[ -n "$version" ] || { echo "package: no project version in $build/CMakeCache.txt"; exit 1; }
-[ -f "$build/TamselWin.exe" ] || { echo "package: $build/TamselWin.exe is missing"; exit 1; }
+version="$(project_version "$build")"
+[ -f "$build/TamselWin.exe" ] || fail "$build/TamselWin.exe is missing"
 
 stage="$(mktemp -d)"
 trap 'rm -rf "$stage"' EXIT
