@@ -4,7 +4,10 @@
 // the carried image, against the register protocol's own arithmetic worked
 // out here from the machine's latency model and the chip's busy times. Any
 // request more or less than the protocol makes (a re-read, a redundant poll,
-// a value cached where the protocol reads) shows as a difference.
+// a value cached where the protocol reads) shows as a difference. A status
+// read added while the chip is still busy is the one exception: a busy wait
+// lasts as long as the chip's busy time, so such a read only takes the place
+// of one of the wait's own polls, on the hardware as here.
 // (Today: 10,947,728 requests, 995,248 register accesses of 11 requests each.)
 
 #include <gtest/gtest.h>
@@ -45,8 +48,9 @@ uint64_t PowerCheckConfigReads(const PciFunction& function) {
     ++reads;  // the entry's ID
     const uint8_t id = function.ReadConfig(entry);
     if (id == 0) break;
-    if (id == kPowerManagementId) return reads + 1;  // its control/status byte
-    ++reads;                                          // the next pointer
+    // At the power-management entry its control/status byte; else the next pointer.
+    if (id == kPowerManagementId) return reads + 1;
+    ++reads;
     entry = function.ReadConfig(static_cast<uint8_t>(entry + 1));
   }
   return reads;
@@ -67,7 +71,8 @@ uint64_t PowerCheckConfigReads(const PciFunction& function) {
 // status write 5 ms of 1000 ms, the chip erase 1 s of 20 s.
 class ProtocolWalk {
  public:
-  ProtocolWalk(const LatencyModel& latency, uint64_t checkReads) : latency_(latency), checkReads_(checkReads) {}
+  ProtocolWalk(const LatencyModel& latency, uint64_t checkReads)
+      : latency_(latency), checkReads_(checkReads) {}
 
   uint64_t requests() const { return requests_; }
   uint64_t accesses() const { return accesses_; }
