@@ -36,6 +36,7 @@ constexpr uint8_t kCapabilityPointer = 0x34;
 constexpr uint8_t kPowerManagementId = 0x01;
 constexpr uint32_t kAddressCommandBytes = 4;  // opcode and a 24-bit address
 constexpr uint32_t kMaxTransferBytes = 4;
+constexpr uint64_t kHalfMiB = uint64_t{512} * 1024;  // the chip erase time is given per 512 KiB
 
 // The configuration reads one power-state check makes on a function in D0:
 // the capabilities pointer, then each entry's ID and, before the
@@ -191,7 +192,7 @@ void WalkUpdate(ProtocolWalk& walk, uint32_t chipBytes, uint32_t length, uint32_
   walk.WaitIdle(kStatusWriteNs);
   walk.WriteEnable();
   walk.Command(1);  // chip erase
-  walk.WaitIdle(kChipEraseNsPer512KiB * chipBytes / (512 * 1024));
+  walk.WaitIdle(kChipEraseNsPer512KiB * chipBytes / kHalfMiB);
   walk.ReadFlash(length);
   walk.Program(length, pageSize, kPageProgramNs);
   walk.ReadFlash(length);
