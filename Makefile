@@ -92,7 +92,7 @@ test-windows: windows
 
 # The fuzzers and the package checks run first so that the test runs'
 # summaries close the output.
-test: format-check fuzz tidy-check test-package test-normal test-asan test-windows
+test: format-check fuzz tidy-check test-package test-normal test-asan test-tsan test-windows
 
 demo: build
 	@scripts/demo.sh $(BUILD) $(DEMO_DIR)

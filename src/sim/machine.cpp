@@ -371,25 +371,32 @@ void Machine::WriteBar(Controller& controller, uint32_t barOffset, uint8_t value
   }
 }
 
+std::optional<Machine::LockedWindow> Machine::LockWindow(bool wellFormed, uint32_t address, uint32_t count) {
+  if (const std::optional<MappedWindow> window = wellFormed ? Resolve(address, count) : std::nullopt) {
+    Controller& controller = *controllers_[window->controller];
+    std::unique_lock<SpinLock> lock(controller.lock);
+    if (StillMapped(*window)) {
+      return LockedWindow{&controller, *window, std::move(lock)};
+    }
+  }
+  ChargeStation(0);
+  return std::nullopt;
+}
+
 DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint8_t> output) {
   qorio::MemRecord record;
   const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4 &&
                      output.size() >= record.length;
-  const std::optional<MappedWindow> window = valid ? Resolve(record.address, record.length) : std::nullopt;
+  const std::optional<LockedWindow> window = LockWindow(valid, record.address, record.length);
   if (!window) {
-    ChargeStation(0);
     return {};
   }
-  Controller& controller = *controllers_[window->controller];
-  const std::lock_guard<SpinLock> guard(controller.lock);
-  if (!StillMapped(*window)) {
-    ChargeStation(0);
-    return {};
-  }
+  Controller& controller = *window->controller;
   Charge(controller, description_.latency.memoryReadNs);
   const bool decodes = functions_[controller.function].DecodesMemory();
   for (uint32_t i = 0; i < record.length; ++i) {
-    output[i] = decodes ? ReadBar(controller, window->barOffset + i) : 0xFF;  // master abort reads all ones
+    output[i] =
+        decodes ? ReadBar(controller, window->window.barOffset + i) : 0xFF;  // master abort reads all ones
   }
   ++controller.counts.reads;
   CountAccess(controller);
@@ -399,21 +406,15 @@ DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint
 DeviceIoReply Machine::WriteMemory(std::span<const uint8_t> input) {
   qorio::MemRecord record;
   const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4;
-  const std::optional<MappedWindow> window = valid ? Resolve(record.address, record.length) : std::nullopt;
+  const std::optional<LockedWindow> window = LockWindow(valid, record.address, record.length);
   if (!window) {
-    ChargeStation(0);
     return {};
   }
-  Controller& controller = *controllers_[window->controller];
-  const std::lock_guard<SpinLock> guard(controller.lock);
-  if (!StillMapped(*window)) {
-    ChargeStation(0);
-    return {};
-  }
+  Controller& controller = *window->controller;
   Charge(controller, description_.latency.memoryWriteNs);
   if (functions_[controller.function].DecodesMemory()) {
     for (uint32_t i = 0; i < record.length; ++i) {
-      WriteBar(controller, window->barOffset + i, static_cast<uint8_t>(record.value >> (8 * i)));
+      WriteBar(controller, window->window.barOffset + i, static_cast<uint8_t>(record.value >> (8 * i)));
     }
   }
   ++controller.counts.writes;

@@ -180,6 +180,15 @@ class Machine final : public DeviceIoEnd {
   // The mapped window holding [address, address + count), if any.
   std::optional<MappedWindow> Resolve(uint32_t address, uint32_t count) const;
   bool StillMapped(const MappedWindow& window) const;
+  // A memory request's window, still mapped, with its controller's lock held.
+  struct LockedWindow {
+    Controller* controller;
+    MappedWindow window;
+    std::unique_lock<SpinLock> lock;
+  };
+  // The window [address, address + count) of a well-formed request, locked;
+  // else nothing, and the failed request is charged to the station.
+  std::optional<LockedWindow> LockWindow(bool wellFormed, uint32_t address, uint32_t count);
   // Charges one request to the controller (under its lock) or the station.
   void Charge(Controller& controller, uint64_t latencyNs);
   void ChargeStation(uint64_t latencyNs);
