@@ -23,7 +23,7 @@ constexpr int kAlways = O_NONBLOCK | O_CLOEXEC;
 constexpr ModeFlags kModeFlags[] = {
     {RegularFileMode::kRead, O_RDONLY | O_NOFOLLOW, false},
     {RegularFileMode::kReadFollowingLink, O_RDONLY, false},
-    {RegularFileMode::kCreateNew, O_WRONLY | O_CREAT | O_EXCL, false},
+    {RegularFileMode::kCreateNew, O_WRONLY | O_APPEND | O_CREAT | O_EXCL, false},
     {RegularFileMode::kOpenOrCreate, O_WRONLY | O_CREAT | O_NOFOLLOW, false},
     {RegularFileMode::kReplace, O_WRONLY | O_CREAT | O_NOFOLLOW, true},
     {RegularFileMode::kAppend, O_WRONLY | O_APPEND | O_NOFOLLOW, false},

@@ -21,7 +21,7 @@ namespace tamsel {
 enum class RegularFileMode {
   kRead,               // an own file; a final link is refused
   kReadFollowingLink,  // an input the operator names; a final link is followed
-  kCreateNew,          // writing; fails when anything at all is at the path
+  kCreateNew,          // appending to a file it creates; fails when anything at all is at the path
   kOpenOrCreate,       // writing; created empty when absent, an existing file kept
   kReplace,            // writing; created when absent, emptied once it proved regular
   kAppend,             // appending in the system's append mode to an existing file

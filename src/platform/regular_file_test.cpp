@@ -126,6 +126,21 @@ TEST_F(RegularFileTest, AppendModeWritesAfterWhatOthersAppendedAndTellsWhereItsB
   EXPECT_EQ(Get("log"), "first\nother\nmine\n");
 }
 
+// The day's log is created with its header by one instance while another may
+// already append its records to the new file: the header goes after them
+// instead of over them.
+TEST_F(RegularFileTest, ANewFileKeepsWhatAnotherWriterAppendedFirst) {
+  int error = 0;
+  RegularFile creator = RegularFile::Open(Path("log"), RegularFileMode::kCreateNew, error);
+  ASSERT_TRUE(creator.isOpen());
+  RegularFile other = RegularFile::Open(Path("log"), RegularFileMode::kAppend, error);
+  ASSERT_TRUE(other.isOpen());
+  EXPECT_EQ(other.WriteOnce("record\n").error, 0);
+  EXPECT_TRUE(creator.WriteAll("header\n", error));
+  ASSERT_TRUE(creator.Close(error) && other.Close(error));
+  EXPECT_EQ(Get("log"), "record\nheader\n");
+}
+
 TEST_F(RegularFileTest, ReadsSizesAndTruncates) {
   Put("data", "0123456789");
   int error = 0;

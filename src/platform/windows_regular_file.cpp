@@ -24,7 +24,7 @@ constexpr DWORD kAppendAccess = FILE_APPEND_DATA | FILE_READ_ATTRIBUTES | SYNCHR
 constexpr ModeAccess kModeAccess[] = {
     {RegularFileMode::kRead, GENERIC_READ, OPEN_EXISTING, false, false},
     {RegularFileMode::kReadFollowingLink, GENERIC_READ, OPEN_EXISTING, true, false},
-    {RegularFileMode::kCreateNew, GENERIC_WRITE, CREATE_NEW, false, false},
+    {RegularFileMode::kCreateNew, kAppendAccess, CREATE_NEW, false, false},
     {RegularFileMode::kOpenOrCreate, GENERIC_WRITE, OPEN_ALWAYS, false, false},
     {RegularFileMode::kReplace, GENERIC_WRITE, OPEN_ALWAYS, false, true},
     {RegularFileMode::kAppend, kAppendAccess, OPEN_EXISTING, false, false},
