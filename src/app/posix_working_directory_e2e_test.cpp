@@ -95,11 +95,14 @@ TEST_F(EndToEnd, DailyLogThatCannotBeReadKeepsEveryByte) {
   work.Write(name, earlier);
   fs::permissions(work.Path(name), fs::perms::owner_write);
 
-  const TamselwinResult result = Run({"/S", "/dbg:3"});
+  const TamselwinResult result = Run({"/S"});
 
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_NE(result.err.find("strLogFilePath : " + work.Path(name) + " , dwErrorCode 13"), std::string::npos)
+  EXPECT_NE(
+      result.err.find("The production log " + work.Path(name) +
+                      " cannot be written (error 13); it is left as it is: this run's records are not in it"),
+      std::string::npos)
       << result.err;
   fs::permissions(work.Path(name), fs::perms::owner_read);
   EXPECT_EQ(work.Read(name), earlier);

@@ -8,6 +8,7 @@
 #include "files/history_log.h"
 #include "files/result_files.h"
 #include "image/version_text.h"
+#include "platform/failure_report.h"
 #include "platform/system_error.h"
 #include "platform/trace.h"
 
@@ -163,6 +164,11 @@ bool AppendRecords(const std::string& strLogFilePath, const std::string& text) {
     return true;
   }
   TRACE_MSG(kSaveLogRoutine, "strLogFilePath : %s , dwErrorCode %d", strLogFilePath.c_str(), error);
+  // The run's records are lost for the day's file: said whatever the trace level.
+  ReportFailure(kSaveLogRoutine, __LINE__,
+                "The production log " + strLogFilePath + " cannot be written (error " +
+                    std::to_string(error) + (leftAlone ? "); it is left as it is" : ")") +
+                    ": this run's records are not in it");
   return false;
 }
 
