@@ -143,3 +143,12 @@ endif()
 if(TARGET tamselwin)
   target_link_libraries(tamselwin PRIVATE tamsel_embedded)
 endif()
+
+# A blob directory's own image is the one carried (checked once, in the plain
+# Linux build: it configures a second tree).
+if(NOT WIN32 AND NOT TAMSEL_SANITIZE AND NOT TAMSEL_BLOB_DIR)
+  add_test(NAME carried_image_from_blob_directory
+           COMMAND ${CMAKE_COMMAND} -DSOURCE=${CMAKE_SOURCE_DIR} -DSCRATCH=${CMAKE_BINARY_DIR}/test-scratch
+                   -DGENERATOR=${CMAKE_GENERATOR} -P ${CMAKE_SOURCE_DIR}/cmake/check_blob_image.cmake)
+  set_tests_properties(carried_image_from_blob_directory PROPERTIES TIMEOUT 600)
+endif()
