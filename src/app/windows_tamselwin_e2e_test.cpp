@@ -51,9 +51,9 @@ TEST_F(EndToEnd, CommandModeKeepsARedirectedOutputForItsHistory) {
 }
 
 // A start that ends early (/O) leaves the carried files behind, hidden.
-// Windows then refuses to replace a hidden file through a plain create, so
-// the next start would run with what was left; wine replaces it anyway,
-// which is why only the mark itself is checked here.
+// Windows then refuses to replace a hidden file through a plain create (the
+// platform's file tests show the program's files refuse it too, under wine
+// as well), so the next start runs with what was left.
 TEST_F(EndToEnd, FilesLeftByAnEarlyEndCarryTheHiddenMark) {
   UseDefaultMachine();
   const TamselwinResult result = Run({"/O"});
