@@ -10,12 +10,18 @@
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "app/tamselwin_launch.h"
+#include "platform/scratch_directory.h"
 #include "platform/trace.h"
+#include "run/test_machine_json.h"
 #include "ui/recorded_events.h"
 #include "ui/tamsel_dlg.h"
 #include "ui/windows_file_chooser.h"
@@ -121,6 +127,13 @@ std::string WindowText(HWND window) {
   return text.data();
 }
 
+// The window's class name ("#32770" for a dialog box).
+std::string WindowClass(HWND window) {
+  char name[64]{};
+  GetClassNameA(window, name, sizeof(name));
+  return name;
+}
+
 struct OwnedSearch {
   HWND owner;
   HWND found;
@@ -128,9 +141,7 @@ struct OwnedSearch {
 
 BOOL CALLBACK FindOwnedDialog(HWND window, LPARAM search) {
   auto& s = *reinterpret_cast<OwnedSearch*>(search);  // NOLINT(performance-no-int-to-ptr)
-  char className[16]{};
-  GetClassNameA(window, className, sizeof(className));
-  if (IsWindowVisible(window) != FALSE && std::string(className) == "#32770" &&
+  if (IsWindowVisible(window) != FALSE && WindowClass(window) == "#32770" &&
       GetWindow(window, GW_OWNER) == s.owner) {
     s.found = window;
     return FALSE;
@@ -169,6 +180,30 @@ BOOL CALLBACK KeepLongestText(HWND child, LPARAM longest) {
   return TRUE;
 }
 
+// The desktop's input is one for all: CTest runs test programs side by side,
+// and a click or key sent by one test would land in another's window. Each
+// test that puts a window up and sends input holds this turn while it runs.
+class DesktopTurn {
+ public:
+  DesktopTurn() : mutex_(CreateMutexW(nullptr, FALSE, L"Local\\TamselWinTestDesktopInput")) {
+    // An owner that ended without letting go (WAIT_ABANDONED) hands the turn on too.
+    if (mutex_ != nullptr) {
+      WaitForSingleObject(mutex_, INFINITE);
+    }
+  }
+  ~DesktopTurn() {
+    if (mutex_ != nullptr) {
+      ReleaseMutex(mutex_);
+      CloseHandle(mutex_);
+    }
+  }
+  DesktopTurn(const DesktopTurn&) = delete;
+  DesktopTurn& operator=(const DesktopTurn&) = delete;
+
+ private:
+  HANDLE mutex_;
+};
+
 // The view with the real dialog logic behind it, its window on the desktop.
 class Win32ViewTest : public ::testing::Test {
  protected:
@@ -193,6 +228,7 @@ class Win32ViewTest : public ::testing::Test {
     Settle(window());
   }
 
+  DesktopTurn turn;
   int beeps = 0;
   Win32View view;
   CTamselDlg dialog;
@@ -446,6 +482,7 @@ TEST_F(Win32ViewTest, TheWindowMenuOpensTheAboutBox) {
 // With nobody at work, Enter presses the focused push button, else it is OK;
 // Esc and the close box are Cancel; typing reports the edit's text.
 TEST(Win32WindowKeysTest, EnterPressesTheFocusedButtonElseAccepts) {
+  const DesktopTurn turn;
   Win32View view([] {});
   RecordedEvents events;
   view.ShowWindow(events);
@@ -491,6 +528,7 @@ TEST(Win32WindowKeysTest, EnterPressesTheFocusedButtonElseAccepts) {
 // The busy notice is a message box of its own thread, found by its title;
 // closing it ends the thread. One the operator closed first is not found.
 TEST(Win32BusyNoticeTest, IsFoundAndClosedByItsTitle) {
+  const DesktopTurn turn;
   Win32View view([] {});
   std::vector<std::string> traces;
   SetTraceSink([&traces](std::string_view line) { traces.emplace_back(line); });
@@ -531,6 +569,7 @@ TEST(Win32BusyNoticeTest, IsFoundAndClosedByItsTitle) {
 // The file-open dialog opens in the start directory with the filter; a name
 // typed there and Enter choose that file, Esc cancels.
 TEST(Win32FileChooserTest, ChoosesATypedNameAndCancels) {
+  const DesktopTurn turn;
   EXPECT_EQ(ToOpenFileFilter("(*.*)|*.*||"), std::string("(*.*)\0*.*\0\0", 11));
   EXPECT_EQ(ToOpenFileFilter("ROM|*.rom"), std::string("ROM\0*.rom\0\0", 11));
 
@@ -573,6 +612,123 @@ TEST(Win32FileChooserTest, ChoosesATypedNameAndCancels) {
       EXPECT_EQ(choice.path, std::string(directory) + "\\" + answer.typed);
     }
   }
+}
+
+struct ProcessWindowSearch {
+  DWORD process;
+  const std::function<bool(HWND)>* matches;
+  HWND found;
+};
+
+BOOL CALLBACK FindProcessWindow(HWND window, LPARAM search) {
+  auto& s = *reinterpret_cast<ProcessWindowSearch*>(search);  // NOLINT(performance-no-int-to-ptr)
+  DWORD process = 0;
+  GetWindowThreadProcessId(window, &process);
+  if (process == s.process && IsWindowVisible(window) != FALSE && (*s.matches)(window)) {
+    s.found = window;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+// Waits for a visible top-level window of the process that matches; nullptr
+// when none came up within a minute (a program start under wine takes seconds).
+HWND WaitForProcessWindow(DWORD process, const std::function<bool(HWND)>& matches) {
+  for (int tries = 0; tries < 600; ++tries) {
+    ProcessWindowSearch search{process, &matches, nullptr};
+    EnumWindows(&FindProcessWindow, reinterpret_cast<LPARAM>(&search));
+    if (search.found != nullptr) {
+      return search.found;
+    }
+    Sleep(100);
+  }
+  return nullptr;
+}
+
+// TamselWin.exe started as an operator starts it, on the desktop, with
+// TAMSEL_SIM naming the machine; ended by force if a check fails first.
+class OperatorStartedProgram {
+ public:
+  OperatorStartedProgram(const std::string& machineDirectory, const std::string& workDirectory) {
+    SetEnvironmentVariableA("TAMSEL_SIM", machineDirectory.c_str());
+    std::string commandLine = "TamselWin.exe";
+    STARTUPINFOA startup{};
+    startup.cb = sizeof(startup);
+    started_ = CreateProcessA(TamselwinBesideThisProgram().c_str(), commandLine.data(), nullptr, nullptr,
+                              FALSE, 0, nullptr, workDirectory.c_str(), &startup, &process_) != FALSE;
+    SetEnvironmentVariableA("TAMSEL_SIM", nullptr);
+  }
+  ~OperatorStartedProgram() {
+    if (!started_) {
+      return;
+    }
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      TerminateProcess(process_.hProcess, 255);
+      WaitForSingleObject(process_.hProcess, INFINITE);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  OperatorStartedProgram(const OperatorStartedProgram&) = delete;
+  OperatorStartedProgram& operator=(const OperatorStartedProgram&) = delete;
+
+  bool started() const { return started_; }
+  DWORD id() const { return process_.dwProcessId; }
+  // The exit code once the program has ended within a minute; nothing otherwise.
+  std::optional<DWORD> ExitCode() const {
+    DWORD code = 0;
+    if (WaitForSingleObject(process_.hProcess, 60000) != WAIT_OBJECT_0 ||
+        GetExitCodeProcess(process_.hProcess, &code) == FALSE) {
+      return std::nullopt;
+    }
+    return code;
+  }
+
+ private:
+  PROCESS_INFORMATION process_{};
+  bool started_ = false;
+};
+
+// On a machine without a controller the program warns, then leaves its
+// window to the operator: the warning is answered with a click, the window
+// carries the title, its Dev boxes are off (there is nothing to tick) and the
+// file and check buttons answer; the close box ends the run through Cancel.
+TEST(Win32ProgramTest, WithoutAControllerWarnsThenLeavesTheWindowToTheOperator) {
+  const DesktopTurn turn;
+  const ScratchDirectory scratch;
+  const std::string machine = scratch.Path("machine");
+  const std::string work = scratch.Path("work");
+  std::filesystem::create_directories(machine);
+  std::filesystem::create_directories(work);
+  std::ofstream(machine + "\\machine.json") << MachineJson({});
+
+  const OperatorStartedProgram program(machine, work);
+  ASSERT_TRUE(program.started()) << GetLastError();
+
+  const HWND warning = WaitForProcessWindow(program.id(), [](HWND window) {
+    std::string text;
+    EnumChildWindows(window, &KeepLongestText, reinterpret_cast<LPARAM>(&text));
+    return WindowClass(window) == "#32770" && text.find("Can not find QOR584x !!") != std::string::npos;
+  });
+  ASSERT_NE(warning, nullptr) << "no warning that no controller was found";
+  const HWND early = FindWindowA(nullptr, kTitle);
+  EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE) << "the window showed before the warning";
+  SetForegroundWindow(warning);
+  Click(GetDlgItem(warning, IDOK));
+
+  const HWND window =
+      WaitForProcessWindow(program.id(), [](HWND candidate) { return WindowText(candidate) == kTitle; });
+  ASSERT_NE(window, nullptr) << "no main window after the warning";
+  for (int n = 0; n < 16; ++n) {
+    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(DevCheckBox(n))))) << "Dev " << n;
+  }
+  for (const ControlId id : {ControlId::kFwBrowser, ControlId::kCheckFw, ControlId::kRescan}) {
+    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(id)))) << static_cast<int>(id);
+  }
+
+  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
+  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(2));
+  EXPECT_EQ(ScratchDirectory::ReadFile(work + "\\result.log"), "Fail\r\n");
 }
 
 }  // namespace
