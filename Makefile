@@ -9,8 +9,9 @@ WINDOWS_BUILD ?= build-windows
 FUZZ_SECONDS ?= 60
 DEMO_DIR ?= demo
 DIST ?= dist
-# Warnings are errors in every build made here; a plain CMake configure only warns.
-CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON
+# Warnings are errors in every build made here, and every build carries the
+# real QorIO driver builds; a plain CMake configure only warns about either.
+CMAKE_FLAGS = -G Ninja -DTAMSEL_WERROR=ON -DTAMSEL_REQUIRE_QORIO_DRIVER=ON
 
 .PHONY: all deps build build-asan build-tsan build-release windows test test-normal test-asan test-tsan test-windows test-package package fuzz demo bench tidy tidy-check format format-check clean
 

@@ -1,10 +1,12 @@
 # Checks the built TamselWin.exe itself (run by CTest with cmake -P):
-#   -DIMAGE=TamselWin.exe -DOBJDUMP=...-objdump -DWINDRES=...-windres
+#   -DIMAGE=TamselWin.exe -DOBJDUMP=...-objdump -DWINDRES=...-windres [-DDRIVER_DIR=dir]
 # - SET_DEBUG_LEVEL is in its export table, by name;
 # - it imports from Windows system DLLs only (no compiler runtime DLL);
 # - it is a window program (no console of its own when started from Explorer);
 # - it carries the manifest (administrator rights, common controls 6), the
-#   version texts "2, 0, 5, 1" and the six "extfiles" resources.
+#   version texts "2, 0, 5, 1" and the six "extfiles" resources;
+# - with DRIVER_DIR (the QorIO driver build), the carried QorIo.sys and
+#   QorIo64.sys are those builds, byte for byte.
 cmake_policy(SET CMP0057 NEW)  # IN_LIST
 
 foreach(variable IN ITEMS IMAGE OBJDUMP WINDRES)
@@ -39,6 +41,21 @@ expect("${resources}" "VALUE \"ProductVersion\", \"2, 0, 5, 1\"" "no product ver
 foreach(id IN ITEMS 130 131 132 135 136 137)
   expect("${resources}" "\n${id} \"EXTFILES\"" "no extfiles resource ${id}")
 endforeach()
+
+if(DRIVER_DIR)
+  string(RANDOM LENGTH 12 suffix)
+  set(compiled ${IMAGE}.check-${suffix}.res)
+  execute_process(COMMAND ${WINDRES} -J coff -O res -i ${IMAGE} -o ${compiled} RESULT_VARIABLE failed)
+  file(READ ${compiled} compiled_hex HEX)
+  file(REMOVE ${compiled})
+  foreach(driver IN ITEMS QorIo.sys QorIo64.sys)
+    file(READ ${DRIVER_DIR}/${driver} driver_hex HEX)
+    string(FIND "${compiled_hex}" "${driver_hex}" at)
+    if(failed OR NOT driver_hex OR at EQUAL -1)
+      list(APPEND problems "does not carry ${DRIVER_DIR}/${driver}")
+    endif()
+  endforeach()
+endif()
 
 set(system_dlls advapi32 comctl32 comdlg32 gdi32 kernel32 msvcrt ole32 oleaut32 shell32 user32 uxtheme version)
 string(REGEX MATCHALL "DLL Name: [^\n]+" imports "${headers}")

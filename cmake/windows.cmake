@@ -48,9 +48,15 @@ endfunction()
 
 # The program's image: exports, imports, subsystem and resources.
 function(tamsel_windows_image_test target)
+  # The carried driver pair is compared with the driver build unless a blob directory replaces it.
+  set(driver_dir "")
+  if(TAMSEL_QORIO_DRIVER_DIR AND NOT TAMSEL_BLOB_DIR)
+    set(driver_dir ${TAMSEL_QORIO_DRIVER_DIR})
+  endif()
   add_test(NAME windows_image_${target}
            COMMAND ${CMAKE_COMMAND} -DIMAGE=$<TARGET_FILE:${target}> -DOBJDUMP=${CMAKE_OBJDUMP}
-                   -DWINDRES=${CMAKE_RC_COMPILER} -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_image.cmake)
+                   -DWINDRES=${CMAKE_RC_COMPILER} -DDRIVER_DIR=${driver_dir}
+                   -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_image.cmake)
 endfunction()
 
 # The program's trace reaches the debug output (read through wine).
