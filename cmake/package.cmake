@@ -42,7 +42,7 @@ set(tamsel_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tamselwin)
 install(FILES ${tamsel_packed_dir}/tamselwin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 install(FILES README.md docs/machine.md packaging/copyright ${tamsel_packed_dir}/changelog.gz
         DESTINATION ${tamsel_doc_dir})
-install(FILES docs/window-after-run.png DESTINATION ${tamsel_doc_dir}/docs)
+install(FILES docs/window-after-run.png docs/win32-window-after-run.png DESTINATION ${tamsel_doc_dir}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamselwin)
