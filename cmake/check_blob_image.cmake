@@ -27,7 +27,7 @@ execute_process(
   OUTPUT_VARIABLE out ERROR_VARIABLE err RESULT_VARIABLE code)
 set(table ${root}/build/embedded/built_in_files.cpp)
 if(code EQUAL 0)
-  execute_process(COMMAND ${CMAKE_COMMAND} --build ${root}/build --target ${table}
+  execute_process(COMMAND ${CMAKE_COMMAND} --build ${root}/build --target embedded/built_in_files.cpp
                   OUTPUT_VARIABLE build_out ERROR_VARIABLE build_err RESULT_VARIABLE build_code)
 endif()
 
