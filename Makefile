@@ -72,7 +72,7 @@ test-asan: build-asan
 # ThreadSanitizer over the tests that work from several threads at once: the
 # Linux driver end and the simulated machine under concurrent requests, and
 # the parallel run. Only their test programs are built.
-TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.* sim_tests:MachineUnderThreads.* \
+TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
 	run_tests:*AtOnce*
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja

@@ -4,15 +4,16 @@
 // handle; nullptr is the invalid handle), the 64-bit system flag, the
 // driver file's directory, and the lock that keeps a configuration access
 // (the address write and its data access) whole when several threads use
-// the connection. Other requests run concurrently.
+// the connection; a thread keeps its turn at them across its accesses.
+// Other requests run concurrently.
 
 #include <cstdint>
-#include <mutex>
 #include <span>
 #include <string>
 
 #include "platform/device_io_end.h"
 #include "platform/hardware_platform.h"
+#include "platform/turn_taking_lock.h"
 
 namespace tamsel {
 
@@ -21,7 +22,7 @@ struct DriverConnection {
   DeviceIoEnd* device = nullptr;
   bool system64Bit = false;
   std::string driverDirectory;
-  std::mutex configAccess;
+  TurnTakingLock configAccess;
 };
 
 DriverConnection& TheDriverConnection();

@@ -65,14 +65,18 @@ bool IsQorIODriverLoaded() {
 
 uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset) {
   if (g_connection.device == nullptr) return 0;
-  const std::lock_guard<std::mutex> access(g_connection.configAccess);
+  const std::lock_guard<TurnTakingLock> access(g_connection.configAccess);
   WriteConfigAddress(qorio::ConfigAddress(bus, device, function, offset));  // a failure is not noticed
   return ReadPortByte(ConfigDataPort(offset));
 }
 
+void LeaveConfigAccessTurn() {
+  g_connection.configAccess.LeaveTurn();
+}
+
 bool PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint8_t value) {
   if (g_connection.device == nullptr) return false;
-  const std::lock_guard<std::mutex> access(g_connection.configAccess);
+  const std::lock_guard<TurnTakingLock> access(g_connection.configAccess);
   if (!WriteConfigAddress(qorio::ConfigAddress(bus, device, function, offset))) return false;
   return WritePortByte(ConfigDataPort(offset), value);
 }

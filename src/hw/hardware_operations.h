@@ -34,7 +34,12 @@ bool LoadQorIODriver();
 bool LoadQorIODriver(std::string& reason);
 bool UnloadQorIODriver();
 
+// A configuration access (its address write and data access) is one critical
+// section of the shared connection. A thread that makes them one after
+// another keeps its turn at them for a while (see TurnTakingLock); a thread
+// that is done with them for now leaves its turn, so others need not wait.
 uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset);
+void LeaveConfigAccessTurn();
 bool PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint8_t value);
 
 uint32_t MapMem(uint32_t physical);  // 0x1000-byte window; 0 on failure

@@ -9,6 +9,7 @@
 #include <thread>
 
 #include "hw/controller_time.h"
+#include "hw/hardware_operations.h"
 #include "run/dialog_thread_queue.h"
 
 namespace tamsel {
@@ -113,6 +114,7 @@ void Worker(ParallelRun& run, uint64_t runStart) {
   for (std::size_t k = run.next.fetch_add(1); k < run.devices.size(); k = run.next.fetch_add(1)) {
     lineStart = WorkOnOneDevice(run, k, lineStart);
   }
+  LeaveConfigAccessTurn();
 }
 
 }  // namespace
@@ -122,6 +124,7 @@ void WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>&
   if (devices.empty()) return;
   ParallelRun run(state, devices, dialog, tally);
   const uint64_t runStart = StationTimeNs();
+  LeaveConfigAccessTurn();  // the workers make the accesses from here on
   const std::size_t workerCount =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), devices.size());
   std::vector<std::thread> workers;

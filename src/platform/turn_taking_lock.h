@@ -1,0 +1,55 @@
+#pragma once
+// A lock for a short critical section that one thread enters again and again
+// (a configuration access: its address write and data access) while other
+// threads want it too. Handing such a lock from thread to thread on every
+// entry costs more than the section itself: threads that wait for each
+// other's few dozen nanoseconds leave a parallel run slower than one thread.
+// So the thread that has the lock keeps its turn across its entries and
+// exits, and hands it on only when others wait and its turn has lasted
+// `turn`, or when it leaves the turn. Waiters sleep.
+//
+// Only the thread whose turn it is enters the section, so only one thread is
+// ever inside it. A thread that holds the turn and stops entering must leave
+// it (LeaveTurn) before it waits for another thread that may enter, or that
+// thread waits for ever. The holder's entries take no atomic
+// read-modify-write, no system call and no lock of their own. Meets the
+// Lockable requirements (std::lock_guard, std::unique_lock).
+
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+
+namespace tamsel {
+
+class TurnTakingLock {
+ public:
+  using Clock = std::chrono::steady_clock;
+
+  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(2)) : turn_(turn) {}
+  TurnTakingLock(const TurnTakingLock&) = delete;
+  TurnTakingLock& operator=(const TurnTakingLock&) = delete;
+
+  void lock();
+  // The turn stays with the thread: unlocking only ends this entry.
+  void unlock() {}
+  // The calling thread gives up its turn, if it has it.
+  void LeaveTurn();
+
+ private:
+  bool TurnLasted() const;
+  void HandOn(uint32_t me);
+  void WaitForTurn(uint32_t me);
+
+  const Clock::duration turn_;
+  std::atomic<uint32_t> holder_{0};    // the token of the thread whose turn it is; 0: nobody's
+  std::atomic<uint64_t> entries_{0};   // the holder's entries (written by the holder only)
+  std::atomic<int64_t> turnStart_{0};  // when the holder's turn began (clock ticks)
+  std::atomic<int> waiting_{0};
+  std::mutex waitLock_;  // guards the waiters' sleep, every hand-on and `handedOnBy_`
+  std::condition_variable handedOn_;
+  uint32_t handedOnBy_ = 0;  // the last holder to hand on: the others waiting go first
+};
+
+}  // namespace tamsel

@@ -1,0 +1,93 @@
+#include "platform/turn_taking_lock.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace tamsel {
+namespace {
+
+using std::chrono::hours;
+using std::chrono::nanoseconds;
+
+// Several threads enter one section many times: never two inside at once,
+// and every entry's changes are seen by the next (ThreadSanitizer checks
+// the plain counters too).
+TEST(TurnTakingLockUnderThreads, KeepsOneThreadInsideAtATime) {
+  TurnTakingLock lock(nanoseconds(20000));
+  std::atomic<int> inside{0};
+  int overlaps = 0;
+  uint64_t entries = 0;
+  constexpr int kThreads = 4;
+  constexpr int kEntriesEach = 20000;
+  std::vector<std::thread> threads;
+  threads.reserve(kThreads);
+  for (int t = 0; t < kThreads; ++t) {
+    threads.emplace_back([&] {
+      for (int i = 0; i < kEntriesEach; ++i) {
+        const std::lock_guard<TurnTakingLock> section(lock);
+        if (inside.fetch_add(1) != 0) ++overlaps;
+        ++entries;
+        inside.fetch_sub(1);
+      }
+      lock.LeaveTurn();
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(overlaps, 0);
+  EXPECT_EQ(entries, uint64_t{kThreads} * kEntriesEach);
+}
+
+// A thread that keeps entering hands the turn on once it has lasted, so a
+// thread that waits gets in (without it this test never ends).
+TEST(TurnTakingLockUnderThreads, TheHolderHandsOnWhenItsTurnHasLasted) {
+  TurnTakingLock lock(nanoseconds(0));
+  std::atomic<bool> holderStarted{false};
+  std::atomic<bool> waiterGotIn{false};
+  uint64_t holderEntries = 0;
+  std::thread holder([&] {
+    while (!waiterGotIn.load()) {
+      const std::lock_guard<TurnTakingLock> section(lock);
+      ++holderEntries;
+      holderStarted.store(true);
+    }
+    lock.LeaveTurn();
+  });
+  while (!holderStarted.load()) std::this_thread::yield();
+  {
+    const std::lock_guard<TurnTakingLock> section(lock);
+    waiterGotIn.store(true);
+  }
+  lock.LeaveTurn();
+  holder.join();
+  EXPECT_GT(holderEntries, 0u);
+}
+
+// A thread that leaves its turn lets a waiting thread in at once, though its
+// turn would last for hours (without leaving, this test never ends).
+TEST(TurnTakingLockUnderThreads, AThreadThatLeavesItsTurnLetsTheOthersIn) {
+  TurnTakingLock lock(hours(1));
+  std::atomic<bool> firstLeft{false};
+  std::atomic<bool> secondGotIn{false};
+  std::thread first([&] {
+    { const std::lock_guard<TurnTakingLock> section(lock); }
+    lock.LeaveTurn();
+    firstLeft.store(true);
+    while (!secondGotIn.load()) std::this_thread::yield();  // stays alive, never enters again
+  });
+  while (!firstLeft.load()) std::this_thread::yield();
+  {
+    const std::lock_guard<TurnTakingLock> section(lock);
+    secondGotIn.store(true);
+  }
+  lock.LeaveTurn();
+  first.join();
+  EXPECT_TRUE(secondGotIn.load());
+}
+
+}  // namespace
+}  // namespace tamsel
