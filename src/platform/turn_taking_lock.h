@@ -27,7 +27,7 @@ class TurnTakingLock {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(2)) : turn_(turn) {}
+  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(10)) : turn_(turn) {}
   TurnTakingLock(const TurnTakingLock&) = delete;
   TurnTakingLock& operator=(const TurnTakingLock&) = delete;
 
