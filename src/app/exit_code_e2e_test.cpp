@@ -84,7 +84,6 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
       // removal is tried until the directory is gone.
       UseMachine(FailingControllers(2));
       directory = work.dir();
-      launch.timeLimitSeconds = 300;
       launch.watchOutput = [&directory, &removed](const std::string& out) {
         if (!removed && out.find("Dev[0] Begin to do update") != std::string::npos) {
           std::error_code code;

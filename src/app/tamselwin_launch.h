@@ -26,11 +26,20 @@ struct TamselwinResult {
 // writes to standard output fail (as with `| head -c N`).
 using OutputWatcher = std::function<bool(const std::string& outputSoFar)>;
 
+// How long a run may take before it counts as hung. The sanitizer builds
+// run the program some fifty times slower (a two-board update takes over a
+// minute there), so they wait longer before calling a run hung.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+inline constexpr int kDefaultTimeLimitSeconds = 480;
+#else
+inline constexpr int kDefaultTimeLimitSeconds = 120;
+#endif
+
 struct TamselwinLaunch {
   std::string workDirectory;
   std::string machineDirectory;  // empty: TAMSEL_SIM unset, the real bus
   std::vector<std::string> arguments;
-  int timeLimitSeconds = 120;
+  int timeLimitSeconds = kDefaultTimeLimitSeconds;
   // Unset: standard output goes to a file. Set: standard output is a small
   // pipe (one page) that the launcher reads in small pieces, so the program
   // can run ahead of what the watcher has seen by little more than a page.
