@@ -70,15 +70,15 @@ uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t
   return ReadPortByte(ConfigDataPort(offset));
 }
 
-void LeaveConfigAccessTurn() {
-  g_connection.configAccess.LeaveTurn();
-}
-
 bool PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint8_t value) {
   if (g_connection.device == nullptr) return false;
   const std::lock_guard<TurnTakingLock> access(g_connection.configAccess);
   if (!WriteConfigAddress(qorio::ConfigAddress(bus, device, function, offset))) return false;
   return WritePortByte(ConfigDataPort(offset), value);
+}
+
+void LeaveConfigAccessTurn() {
+  g_connection.configAccess.LeaveTurn();
 }
 
 uint32_t MapMem(uint32_t physical) {

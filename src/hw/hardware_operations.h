@@ -39,8 +39,8 @@ bool UnloadQorIODriver();
 // another keeps its turn at them for a while (see TurnTakingLock); a thread
 // that is done with them for now leaves its turn, so others need not wait.
 uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset);
-void LeaveConfigAccessTurn();
 bool PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint8_t value);
+void LeaveConfigAccessTurn();
 
 uint32_t MapMem(uint32_t physical);  // 0x1000-byte window; 0 on failure
 void UnmapMem(uint32_t mapped);
