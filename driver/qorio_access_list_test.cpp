@@ -41,7 +41,7 @@ std::vector<Entry> Entries(const std::array<uint8_t, QORIO_ACCESS_LIST_SIZE>& ac
     uint64_t authority = 0;  // six bytes, big-endian
     for (int b = 2; b < 8; ++b) authority = authority << 8 | sid[b];
     std::string text = "S-1-" + std::to_string(authority);
-    for (int s = 0; s < sid[1]; ++s) text += "-" + std::to_string(Le(sid + 8 + 4 * s, 4));
+    for (std::size_t s = 0; s < sid[1]; ++s) text += "-" + std::to_string(Le(sid + 8 + 4 * s, 4));
     entries.push_back({acl[at], acl[at + 1], Le(&acl[at + 4], 4), text});
     at += size;
   }
