@@ -169,6 +169,8 @@ struct BadField {
   std::string detail;
 };
 
+enum class HexCase { kUpper, kLower };
+
 [[noreturn]] void Fail(const std::string& path, const char* what) {
   throw BadField{RecordDecodeFailure::Kind::kBadField, path + ": " + what};
 }
@@ -245,9 +247,10 @@ class Fields {
     }
     return *when;
   }
-  // Hex digit pairs, optionally separated ("EF 30 13", "25061300BC00", "1e9c").
+  // Hex digit pairs in the case the schema gives, optionally separated by
+  // blanks ("EF 30 13", "25061300BC00", "1e9c").
   template <std::size_t N>
-  std::array<uint8_t, N> HexBytes(const char* key, bool separated) const {
+  std::array<uint8_t, N> HexBytes(const char* key, HexCase letters, bool separated = false) const {
     const std::string text = Text(key);
     const std::size_t step = separated ? 3 : 2;
     std::array<uint8_t, N> bytes{};
@@ -255,7 +258,7 @@ class Fields {
       Fail(PathOf(key), "not the hex digits the schema gives");
     }
     for (std::size_t i = 0; i < N; ++i) {
-      const std::optional<uint8_t> byte = HexByte(text, i * step);
+      const std::optional<uint8_t> byte = HexByte(text, i * step, letters);
       if (!byte || (separated && i + 1 < N && text[i * step + 2] != ' ')) {
         Fail(PathOf(key), "not the hex digits the schema gives");
       }
@@ -267,14 +270,12 @@ class Fields {
  private:
   std::string PathOf(const char* key) const { return path_.empty() ? key : path_ + "." + key; }
 
-  static std::optional<uint8_t> HexByte(const std::string& text, std::size_t at) {
+  static std::optional<uint8_t> HexByte(const std::string& text, std::size_t at, HexCase letters) {
+    const char a = letters == HexCase::kUpper ? 'A' : 'a';
     unsigned value = 0;
     for (std::size_t i = at; i < at + 2; ++i) {
       const char c = text[i];
-      const int digit = c >= '0' && c <= '9'   ? c - '0'
-                        : c >= 'a' && c <= 'f' ? c - 'a' + 10
-                        : c >= 'A' && c <= 'F' ? c - 'A' + 10
-                                               : -1;
+      const int digit = c >= '0' && c <= '9' ? c - '0' : c >= a && c <= a + 5 ? c - a + 10 : -1;
       if (digit < 0) {
         return std::nullopt;
       }
@@ -324,13 +325,14 @@ std::optional<ImageRecord> ReadImage(const Fields& fields) {
   if (!image) {
     return std::nullopt;
   }
-  const std::array<uint8_t, 4> crc = image->HexBytes<4>("crc32", false);
+  const std::array<uint8_t, 4> crc = image->HexBytes<4>("crc32", HexCase::kLower);
   return ImageRecord{image->Text("file"), image->Count("size"),
                      (uint32_t{crc[0]} << 24) | (uint32_t{crc[1]} << 16) | (uint32_t{crc[2]} << 8) | crc[3]};
 }
 
 std::optional<FirmwareVersion> ReadVersion(const Fields& fields, const char* key) {
-  return fields.IsNull(key) ? std::nullopt : std::optional<FirmwareVersion>(fields.HexBytes<6>(key, false));
+  return fields.IsNull(key) ? std::nullopt
+                            : std::optional<FirmwareVersion>(fields.HexBytes<6>(key, HexCase::kUpper));
 }
 
 void ReadLocation(const Fields& fields, BoardRecord& record) {
@@ -349,7 +351,7 @@ void ReadLocation(const Fields& fields, BoardRecord& record) {
 }
 
 uint16_t ReadId(const Fields& fields, const char* key) {
-  const std::array<uint8_t, 2> bytes = fields.HexBytes<2>(key, false);
+  const std::array<uint8_t, 2> bytes = fields.HexBytes<2>(key, HexCase::kLower);
   return static_cast<uint16_t>((bytes[0] << 8) | bytes[1]);
 }
 
@@ -364,11 +366,11 @@ BoardRecord ReadBoard(const Fields& fields, RunContext run) {
   record.deviceId = ReadId(fields, "device_id");
   if (const std::optional<Fields> chip = fields.OptionalObject("chip")) {
     record.chip =
-        ChipRecord{chip->HexBytes<3>("jedec", true), chip->Text("name"),
+        ChipRecord{chip->HexBytes<3>("jedec", HexCase::kUpper, true), chip->Text("name"),
                    static_cast<uint32_t>(chip->Count("size_kib", 0xFFFFFFFF)), chip->Flag("supported")};
   }
   const Fields firmware = fields.Object("firmware");
-  record.runningBefore = firmware.HexBytes<6>("running_before", false);
+  record.runningBefore = firmware.HexBytes<6>("running_before", HexCase::kUpper);
   record.storedBefore = ReadVersion(firmware, "stored_before");
   record.storedAfter = ReadVersion(firmware, "stored_after");
   record.image = ReadImage(fields);
