@@ -26,6 +26,9 @@ endif()
 
 add_subdirectory(tools)
 
+# tamselwin-report and its layer (above files).
+include(cmake/report.cmake)
+
 add_executable(tamselwin src/app/main.cpp)
 target_link_libraries(tamselwin PRIVATE tamsel_ui tamsel_app tamsel_sim)
 # SET_DEBUG_LEVEL is exported from the program's image by name.

@@ -165,7 +165,7 @@ void MakeSampleRecords(
         record.ended = At(line.firstDay, day, clock + longest + 400);
         sink(station, EncodeRecord(record));
         // The operator changes the boards before the next run.
-        clock += longest + 400 + std::uniform_int_distribution<uint64_t>(60000, 180000)(random);
+        clock += longest + 400 + std::uniform_int_distribution<uint64_t>(180000, 420000)(random);
       }
     }
   }

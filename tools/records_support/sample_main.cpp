@@ -34,6 +34,7 @@ int main(int argc, char** argv) {
   const std::filesystem::path out = argv[1];
   tamsel::SampleLine line;
   bool damaged = false;
+  bool garbageWritten = false;
   const std::map<std::string, int*> counts = {
       {"--stations", &line.stations}, {"--days", &line.days}, {"--boards", &line.boardsPerStationDay}};
   for (int i = 2; i < argc; ++i) {
@@ -61,8 +62,9 @@ int main(int argc, char** argv) {
       file.open(out / station / "tamselwin-records.jsonl", std::ios::binary | std::ios::trunc);
     }
     file << record;
-    if (damaged && files.size() == 1 && file.tellp() > 4000 && file.tellp() < 6000) {
+    if (damaged && files.size() == 1 && file.tellp() > 4000 && !garbageWritten) {
       file << "\x02garbage \xff written by a broken copy\n";
+      garbageWritten = true;
     }
   });
   if (damaged && files.size() > 1) {
