@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <system_error>
+#include <thread>
 
 #include "platform/regular_file.h"
 #include "platform/system_error.h"
@@ -35,7 +36,35 @@ std::vector<std::string> RecordFilesIn(const std::string& directory) {
   return files;
 }
 
-constexpr std::size_t kBlockSize = 1 << 20;
+constexpr std::size_t kBlockSize = 16 << 20;
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(" \t\r") == std::string_view::npos;
+}
+
+// Decodes the lines on every core at once (parsing is most of the work), each
+// worker a stretch of lines in order, so the summary takes them in file order.
+std::vector<DecodedRecord> DecodeLines(const std::vector<std::string_view>& lines) {
+  const std::size_t workers = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1,
+                                                      std::max<std::size_t>(1, lines.size() / 256));
+  std::vector<DecodedRecord> decoded(lines.size());
+  const auto decodeStretch = [&lines, &decoded, workers](std::size_t worker) {
+    const std::size_t begin = lines.size() * worker / workers;
+    const std::size_t end = lines.size() * (worker + 1) / workers;
+    for (std::size_t i = begin; i < end; ++i) {
+      decoded[i] = DecodeRecord(lines[i]);
+    }
+  };
+  std::vector<std::thread> threads;
+  for (std::size_t worker = 1; worker < workers; ++worker) {
+    threads.emplace_back(decodeStretch, worker);
+  }
+  decodeStretch(0);
+  for (std::thread& thread : threads) {
+    thread.join();
+  }
+  return decoded;
+}
 
 }  // namespace
 
@@ -72,29 +101,47 @@ void ReadRecordFiles(const std::vector<std::string>& files, YieldSummary& summar
     uint64_t read = 0;
     uint64_t lines = 0;
     std::size_t got = 0;
+    // Each block's whole lines are decoded together; the numbers of the
+    // lines that hold something go with them.
+    const auto takeLines = [&](std::string_view text, bool last) {
+      std::vector<std::string_view> taken;
+      std::vector<uint64_t> numbers;
+      std::size_t start = 0;
+      for (std::size_t end; start < text.size(); start = end + 1) {
+        end = text.find('\n', start);
+        if (end == std::string_view::npos) {
+          if (!last) {
+            break;
+          }
+          end = text.size();  // a last line without its line feed: cut short, or a whole record
+        }
+        ++lines;
+        if (!IsBlank(text.substr(start, end - start))) {
+          taken.push_back(text.substr(start, end - start));
+          numbers.push_back(lines);
+        }
+      }
+      const std::vector<DecodedRecord> decoded = DecodeLines(taken);
+      for (std::size_t i = 0; i < decoded.size(); ++i) {
+        summary.Add(decoded[i], numbers[i]);
+      }
+      return std::min(start, text.size());
+    };
+    uint64_t reported = 0;
     while (file.Read(block.data(), block.size(), got, error) && got > 0) {
       read += got;
       pending.append(reinterpret_cast<const char*>(block.data()), got);
-      std::size_t start = 0;
-      for (std::size_t end; (end = pending.find('\n', start)) != std::string::npos; start = end + 1) {
-        const std::string_view line(pending.data() + start, end - start);
-        ++lines;
-        if (line.find_first_not_of(" \t\r") != std::string_view::npos) {
-          summary.Add(DecodeRecord(line), lines);
-        }
-        if (lines % linesPerStep == 0) {
-          progress(ReadProgress{path, read, total, lines, false});
-        }
+      pending.erase(0, takeLines(pending, false));
+      if (lines >= reported + linesPerStep) {
+        reported = lines - lines % linesPerStep;
+        progress(ReadProgress{path, read, total, lines, false});
       }
-      pending.erase(0, start);
     }
     if (error != 0) {
       summary.InputUnreadable(SystemErrorText(static_cast<uint32_t>(error)) + " (error " +
                               std::to_string(error) + ") after " + std::to_string(read) + " bytes");
     }
-    if (pending.find_first_not_of(" \t\r") != std::string::npos) {
-      summary.Add(DecodeRecord(pending), ++lines);  // a last line without its line feed: cut short
-    }
+    takeLines(pending, true);
     progress(ReadProgress{path, read, total, lines, true});
   }
 }

@@ -26,8 +26,9 @@ struct ReadProgress {
   bool done;  // the file was read to its end (or could not be)
 };
 
-// Reads every file into the summary, calling `progress` when a file begins,
-// every `linesPerStep` lines and when it ends.
+// Reads every file into the summary, a block of lines at a time decoded on
+// every core, calling `progress` when a file begins, after a block that
+// brought the count of lines past another `linesPerStep`, and when it ends.
 void ReadRecordFiles(const std::vector<std::string>& files, YieldSummary& summary,
                      const std::function<void(const ReadProgress&)>& progress,
                      uint64_t linesPerStep = 100000);

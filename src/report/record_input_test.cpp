@@ -72,18 +72,32 @@ TEST(RecordInput, InputsThatCannotBeReadAreSaidAndTheOthersRead) {
   EXPECT_NE(summary.inputs()[0].unreadable.find("(error "), std::string::npos);
 }
 
-TEST(RecordInput, ProgressComesEveryStepOfLines) {
+// Lines past the first block (16 MB) too: every line counts once, in order,
+// and progress goes up to the whole file.
+TEST(RecordInput, LargeFilesAreReadWholeWithProgressOnTheWay) {
   ScratchDirectory dir;
+  const std::string line = EncodeRecord(TestBoard("S1", 10, 0, 10, "r"));
   std::string text;
-  for (unsigned i = 0; i < 10; ++i) {
-    text += EncodeRecord(TestBoard("S1", 10, i % 16, 10, "r" + std::to_string(i)));
+  constexpr unsigned kLines = 40000;  // about 27 MB
+  for (unsigned i = 0; i < kLines; ++i) {
+    std::string record = line;
+    const std::string id = "\"run_id\":\"r\"";
+    record.replace(record.find(id), id.size(), "\"run_id\":\"r" + std::to_string(i) + "\"");
+    text += i == kLines / 2 ? "garbage\n" : record;
   }
   dir.Write("a.jsonl", text);
   YieldSummary summary;
   std::vector<uint64_t> steps;
   ReadRecordFiles(
-      {dir.Path("a.jsonl")}, summary, [&steps](const ReadProgress& p) { steps.push_back(p.lines); }, 4);
-  EXPECT_EQ(steps, (std::vector<uint64_t>{0, 4, 8, 10}));
+      {dir.Path("a.jsonl")}, summary, [&steps](const ReadProgress& p) { steps.push_back(p.lines); }, 10000);
+  EXPECT_EQ(summary.totals.passed, kLines - 1);
+  EXPECT_EQ(summary.inputs()[0].duplicates, 0u);
+  EXPECT_EQ(summary.inputs()[0].skipped.begin()->second.firstLines, std::vector<uint64_t>{kLines / 2 + 1});
+  ASSERT_GE(steps.size(), 3u);
+  EXPECT_EQ(steps.front(), 0u);
+  EXPECT_GT(steps[1], 10000u);
+  EXPECT_LT(steps[1], kLines);
+  EXPECT_EQ(steps.back(), kLines);
 }
 
 }  // namespace
