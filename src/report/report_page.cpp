@@ -128,9 +128,13 @@ json CausesChart(const YieldSummary& summary) {
                       {"boards", count},
                       {"cumulative", static_cast<double>(running) * 100.0 / static_cast<double>(total)}});
   }
-  const json causeAxis = {
-      {"field", "cause"}, {"type", "nominal"}, {"title", "cause (status)"}, {"sort", nullptr}};
+  const json causeAxis = {{"field", "cause"},
+                          {"type", "nominal"},
+                          {"title", "cause (status)"},
+                          {"sort", nullptr},
+                          {"axis", {{"labelAngle", -30}, {"labelLimit", 180}}}};
   json chart = Base("Pareto of failure causes");
+  chart["padding"] = {{"left", 40}, {"top", 5}, {"right", 5}, {"bottom", 5}};
   chart["data"] = {{"values", values}};
   chart["encoding"] = {{"x", causeAxis}};
   chart["layer"] = json::array(
@@ -157,6 +161,13 @@ json BoardTimeChart(const YieldSummary& summary) {
                       {"outcome", key.second},
                       {"boards", count}});
   }
+  // Ticks at whole seconds a few apart, not at every half-second bin.
+  const double longest = summary.timeBins.empty() ? 1.0 : values.back()["end"].get<double>();
+  const int step = longest > 40 ? 10 : longest > 16 ? 5 : longest > 6 ? 2 : 1;
+  json ticks = json::array();
+  for (int tick = 0; tick <= static_cast<int>(longest) + step; tick += step) {
+    ticks.push_back(tick);
+  }
   json chart = Base("Time per board");
   chart["data"] = {{"values", values}};
   chart["mark"] = "bar";
@@ -164,7 +175,8 @@ json BoardTimeChart(const YieldSummary& summary) {
       {"x", json{{"field", "seconds"},
                  {"type", "quantitative"},
                  {"title", "time per board (s)"},
-                 {"bin", {{"binned", true}, {"step", YieldSummary::kTimeBinSeconds}}}}},
+                 {"bin", {{"binned", true}, {"step", YieldSummary::kTimeBinSeconds}}},
+                 {"axis", {{"values", ticks}}}}},
       {"x2", {{"field", "end"}}},
       {"y", json{{"field", "boards"}, {"type", "quantitative"}, {"title", "boards"}, {"stack", true}}},
       {"color", json{{"field", "outcome"},
