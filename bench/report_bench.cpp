@@ -22,7 +22,7 @@ constexpr int kBoards = 500000;
 const std::string& RecordsFile() {
   static tamsel::ScratchDirectory dir;
   static const std::string path = [] {
-    const std::string file = dir.Path("tamselwin-records.jsonl");
+    std::string file = dir.Path("tamselwin-records.jsonl");
     std::ofstream out(file, std::ios::binary);
     tamsel::SampleLine line;
     line.stations = 5;

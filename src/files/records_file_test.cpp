@@ -55,6 +55,7 @@ TEST(RecordsFile, LinesOfWritersAtTheSameTimeStayWhole) {
   constexpr int kWriters = 4;
   constexpr int kLinesEach = 40;
   std::vector<std::thread> writers;
+  writers.reserve(kWriters);
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&dir, w] {
       // Long lines (64 KiB) so that a split write would show.

@@ -270,9 +270,13 @@ std::string YieldTable(const YieldSummary& summary) {
       "<th>yield (%)</th><th>not worked on</th></tr>\n";
   for (const auto& [key, counts] : summary.byDayAndStation) {
     const std::string yield = YieldPercent(counts.passed, counts.failed);
-    html += "<tr data-day=\"" + Html(key.first) + "\" data-station=\"" + Html(key.second) +
-            "\" data-yield=\"" + yield + "\">" + Cell(key.first) + Cell(key.second) + Number(counts.passed) +
-            Number(counts.failed) + "<td class=\"n\">" + yield + "</td>" + Number(counts.none) + "</tr>\n";
+    for (const std::string& part :
+         {"<tr data-day=\"" + Html(key.first), "\" data-station=\"" + Html(key.second),
+          "\" data-yield=\"" + yield, "\">" + Cell(key.first), Cell(key.second), Number(counts.passed),
+          Number(counts.failed), "<td class=\"n\">" + yield, "</td>" + Number(counts.none),
+          std::string("</tr>\n")}) {
+      html += part;
+    }
   }
   return html + "</table>\n";
 }
@@ -309,12 +313,8 @@ std::string SkippedSection(const YieldSummary& summary) {
   for (const InputReport& input : summary.inputs()) {
     std::string why;
     for (const auto& [reason, lines] : input.skipped) {
-      std::string numbers;
-      for (const uint64_t line : lines.firstLines) {
-        numbers += (numbers.empty() ? "" : ", ") + std::to_string(line);
-      }
-      why += std::to_string(lines.count) + " " + reason + " (line " + numbers +
-             (lines.count > lines.firstLines.size() ? ", ..." : "") + "; " + lines.firstDetail + "). ";
+      why += SkippedDescription(reason, lines);
+      why += ". ";
     }
     if (!input.unreadable.empty()) {
       why += "could not be read: " + input.unreadable;

@@ -61,7 +61,8 @@ TEST(ReportPage, TablesHoldTheYieldsTheFailedBoardsAndTheSkippedInput) {
                 "<td>2 Get SPI control Grant fail.</td><td>r1</td>"),
       std::string::npos);
   EXPECT_NE(page.find("data-skipped-lines=\"1\""), std::string::npos);
-  EXPECT_NE(page.find("1 not JSON (a truncated or garbled line) (line 4;"), std::string::npos);
+  EXPECT_NE(page.find("1 line(s) skipped, not JSON (a truncated or garbled line) (line 4;"),
+            std::string::npos);
   EXPECT_NE(page.find("<strong>1 line(s) held no readable record"), std::string::npos);
 }
 

@@ -43,12 +43,7 @@ void SaySkipped(const YieldSummary& summary) {
       Say(input.path + ": cannot be read: " + input.unreadable);
     }
     for (const auto& [reason, lines] : input.skipped) {
-      std::string numbers;
-      for (const uint64_t line : lines.firstLines) {
-        numbers += (numbers.empty() ? "" : ", ") + std::to_string(line);
-      }
-      Say(input.path + ": " + std::to_string(lines.count) + " line(s) skipped, " + reason + " (line " +
-          numbers + (lines.count > lines.firstLines.size() ? ", ..." : "") + "; " + lines.firstDetail + ")");
+      Say(input.path + ": " + SkippedDescription(reason, lines));
     }
   }
 }

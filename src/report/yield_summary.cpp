@@ -39,6 +39,18 @@ std::string VersionText(const std::optional<FirmwareVersion>& version) {
   return text;
 }
 
+std::string SkippedDescription(const std::string& reason, const SkippedLines& lines) {
+  std::string text = std::to_string(lines.count) + " line(s) skipped, " + reason + " (line ";
+  for (std::size_t i = 0; i < lines.firstLines.size(); ++i) {
+    text += i == 0 ? "" : ", ";
+    text += std::to_string(lines.firstLines[i]);
+  }
+  text += lines.count > lines.firstLines.size() ? ", ...; " : "; ";
+  text += lines.firstDetail;
+  text += ")";
+  return text;
+}
+
 void YieldSummary::BeginInput(const std::string& path) {
   InputReport input;
   input.path = path;

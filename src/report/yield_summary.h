@@ -85,6 +85,11 @@ class YieldSummary {
   std::set<std::string> runsSeen_;
 };
 
+// "2 line(s) skipped, not JSON (a truncated or garbled line) (line 6, 9; the
+// text breaks off or goes wrong at byte 46)": how many lines, why, where, and
+// the first one's detail.
+std::string SkippedDescription(const std::string& reason, const SkippedLines& lines);
+
 // "25061300BC00", or "none" for a flash that held no version.
 std::string VersionText(const std::optional<FirmwareVersion>& version);
 

@@ -65,7 +65,7 @@ TEST_F(YieldSummaryTest, RecordsSeenTwiceCountOnce) {
 TEST_F(YieldSummaryTest, LinesWithoutARecordAreCountedByReasonWithTheirLineNumbers) {
   summary.BeginInput("a.jsonl");
   for (int i = 1; i <= 7; ++i) {
-    summary.Add(DecodeRecord("{\"record\":\"board\",\"sch"), static_cast<uint64_t>(i * 10));
+    summary.Add(DecodeRecord("{\"record\":\"board\",\"sch"), static_cast<uint64_t>(i) * 10);
   }
   summary.Add(DecodeRecord(R"({"record":"board","schema":9})"), 99);
   summary.BeginInput("b.jsonl");
