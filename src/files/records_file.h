@@ -3,7 +3,9 @@
 // directory of the daily log): each record one whole line, in one write in
 // the system's append mode, so lines of other instances appending to the same
 // file are never split or interleaved, and nothing written is ever rewritten.
-// The file is created when absent, and only ever used as a regular file.
+// The file is created when absent, and only ever used as a regular file. A
+// file that ends inside a line (a write cut short by a crash) gets a line
+// feed before the next record, so the record stays whole.
 //
 // A record that cannot be written is reported on standard error and in the
 // error trace; the callers go on, and their verdict never depends on it.

@@ -48,6 +48,18 @@ TEST(RecordsFile, AppendsWholeRecordsToTheFileItCreates) {
             EncodeRecord(Board(0)) + EncodeRecord(Board(1)) + EncodeRecord(run));
 }
 
+// A crash that cut a write short leaves the file inside a line: the next
+// record starts on its own line and is read back whole.
+TEST(RecordsFile, RecordAfterALineCutShortStartsOnItsOwnLine) {
+  ScratchDirectory dir;
+  const std::string cut = EncodeRecord(Board(0)).substr(0, 50);
+  dir.Write("tamselwin-records.jsonl", cut);
+  ASSERT_TRUE(AppendBoardRecord(dir.dir(), Board(1)));
+  ASSERT_TRUE(AppendBoardRecord(dir.dir(), Board(2)));
+  EXPECT_EQ(dir.Read("tamselwin-records.jsonl"),
+            cut + "\n" + EncodeRecord(Board(1)) + EncodeRecord(Board(2)));
+}
+
 // Writers of one file at the same time (instances sharing a records
 // directory): every line lands whole, none split by or mixed into another.
 TEST(RecordsFile, LinesOfWritersAtTheSameTimeStayWhole) {
