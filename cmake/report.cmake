@@ -37,7 +37,7 @@ add_custom_command(
 
 tamsel_layer(report DEPS tamsel_files tamsel_nlohmann_json EXCLUDE main.cpp TEST_DEPS tamsel_records_support)
 target_sources(tamsel_report PRIVATE ${tamsel_chart_scripts_source})
-target_compile_definitions(tamsel_report PRIVATE TAMSEL_VERSION="${TAMSEL_VERSION}")
+target_compile_definitions(tamsel_report PUBLIC TAMSEL_VERSION="${TAMSEL_VERSION}")
 
 add_executable(tamselwin-report src/report/main.cpp)
 target_link_libraries(tamselwin-report PRIVATE tamsel_report)
