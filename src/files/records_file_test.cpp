@@ -18,11 +18,16 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// The file's lines that hold something. A record written while another
+// writer's line was still on its way may start after an empty line (it took
+// the unfinished line for one a crash cut short); readers skip empty lines.
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;
   std::istringstream in(text);
   for (std::string line; std::getline(in, line);) {
-    lines.push_back(line);
+    if (!line.empty()) {
+      lines.push_back(line);
+    }
   }
   return lines;
 }

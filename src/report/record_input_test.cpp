@@ -26,11 +26,14 @@ TEST(RecordInput, DirectoriesGiveTheirJsonlFilesSubdirectoriesIncludedInNameOrde
   dir.Write("share/LINE-A/old.JSONL", "");
   dir.Write("share/LINE-A/20261210.log", "");
   dir.Write("single.txt", "");
+  const auto in = [&dir](const char* station, const char* name) {
+    return (fs::path(dir.Path("share")) / station / name).string();  // the platform's separators
+  };
   const std::vector<std::string> files =
       RecordFilesOf({dir.Path("single.txt"), dir.Path("share"), "missing"});
-  EXPECT_EQ(files, (std::vector<std::string>{dir.Path("single.txt"), dir.Path("share/LINE-A/old.JSONL"),
-                                             dir.Path("share/LINE-A/tamselwin-records.jsonl"),
-                                             dir.Path("share/LINE-B/tamselwin-records.jsonl"), "missing"}));
+  EXPECT_EQ(files, (std::vector<std::string>{dir.Path("single.txt"), in("LINE-A", "old.JSONL"),
+                                             in("LINE-A", "tamselwin-records.jsonl"),
+                                             in("LINE-B", "tamselwin-records.jsonl"), "missing"}));
 }
 
 // A cut last line and garbage are skipped and said; every valid line counts.
