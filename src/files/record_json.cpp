@@ -450,6 +450,9 @@ DecodedRecord DecodeRecord(std::string_view line) {
   } catch (const json::parse_error& error) {
     return RecordDecodeFailure{RecordDecodeFailure::Kind::kNotJson,
                                "the text breaks off or goes wrong at byte " + std::to_string(error.byte)};
+  } catch (const json::exception&) {
+    // The parser's other refusal: a number too large for any type ("1e999").
+    return RecordDecodeFailure{RecordDecodeFailure::Kind::kNotJson, "a number out of any range"};
   }
   try {
     return DecodeObject(object);

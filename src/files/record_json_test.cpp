@@ -146,6 +146,8 @@ TEST(RecordJson, LinesThatHoldNoReadableRecordSayWhy) {
       {good.substr(0, good.size() / 2), Kind::kNotJson, "byte"},
       {"\x01garbage", Kind::kNotJson, "byte 1"},
       {"", Kind::kNotJson, "byte"},
+      {R"({"record":87e889})", Kind::kNotJson, "a number out of any range"},  // once an uncaught exception
+      {Replaced(good, R"("slot":1)", R"("slot":1e999)"), Kind::kNotJson, "a number out of any range"},
       {"[1,2]", Kind::kNotARecord, "not a JSON object"},
       {Replaced(good, R"("record":"board")", R"("record":"tray")"), Kind::kNotARecord, "\"record\""},
       {Replaced(good, R"("schema":1)", R"("schema":2)"), Kind::kFutureSchema,
