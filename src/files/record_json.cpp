@@ -315,8 +315,9 @@ std::optional<StepTime> ReadStep(const Fields& fields, const char* key) {
   return time;
 }
 
+// A duration that must be there: null fails as "not an object".
 StepTime RequiredStep(const Fields& fields, const char* key) {
-  fields.Object(key);
+  static_cast<void>(fields.Object(key));
   return *ReadStep(fields, key);
 }
 
