@@ -74,9 +74,10 @@ test-asan: build-asan
 
 # ThreadSanitizer over the tests that work from several threads at once: the
 # Linux driver end and the simulated machine under concurrent requests, and
-# the parallel run. Only their test programs are built.
+# the parallel run, writers of one records file, and the report's parallel
+# decoding. Only their test programs are built.
 TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
-	run_tests:*AtOnce*
+	run_tests:*AtOnce* files_tests:RecordsFile.LinesOfWritersAtTheSameTimeStayWhole report_tests:RecordInput.*
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))

@@ -2,9 +2,13 @@
 # (`make package`, scripts/make-package.sh):
 #
 #   /usr/bin/tamselwin                         the program, stripped
+#   /usr/bin/tamselwin-report                  the yield report, stripped
 #   /usr/share/man/man1/tamselwin.1.gz         docs/tamselwin.1
-#   /usr/share/doc/tamselwin/README.md         with the picture it shows
+#   /usr/share/man/man1/tamselwin-report.1.gz  docs/tamselwin-report.1
+#   /usr/share/doc/tamselwin/README.md         with the pictures it shows
 #   /usr/share/doc/tamselwin/machine.md        the simulated machine file
+#   /usr/share/doc/tamselwin/records.md        the records and their JSON Schema
+#   /usr/share/doc/tamselwin/records.schema.json
 #   /usr/share/doc/tamselwin/copyright         packaging/copyright
 #   /usr/share/doc/tamselwin/changelog.gz      packaging/changelog
 #
@@ -16,14 +20,14 @@ include(GNUInstallDirs)
 set(TAMSEL_PACKAGE_MAINTAINER "TamselWin developers <tamselwin-dev@example.org>"
     CACHE STRING "The Debian package's Maintainer field")
 
-install(TARGETS tamselwin RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+install(TARGETS tamselwin tamselwin-report RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 
 # Debian wants the man page and the change log compressed at the highest
 # level, without a time stamp (so the package is reproducible).
 find_program(TAMSEL_GZIP gzip REQUIRED)
 set(tamsel_packed_dir ${CMAKE_BINARY_DIR}/packed)
 set(tamsel_packed "")
-foreach(source IN ITEMS docs/tamselwin.1 packaging/changelog)
+foreach(source IN ITEMS docs/tamselwin.1 docs/tamselwin-report.1 packaging/changelog)
   get_filename_component(name ${source} NAME)
   set(copy ${tamsel_packed_dir}/${name})
   add_custom_command(
@@ -39,10 +43,13 @@ endforeach()
 add_custom_target(tamsel_packed_docs ALL DEPENDS ${tamsel_packed})
 
 set(tamsel_doc_dir ${CMAKE_INSTALL_DATADIR}/doc/tamselwin)
-install(FILES ${tamsel_packed_dir}/tamselwin.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
-install(FILES README.md docs/machine.md packaging/copyright ${tamsel_packed_dir}/changelog.gz
+install(FILES ${tamsel_packed_dir}/tamselwin.1.gz ${tamsel_packed_dir}/tamselwin-report.1.gz
+        DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+install(FILES README.md docs/machine.md docs/records.md docs/records.schema.json packaging/copyright
+              ${tamsel_packed_dir}/changelog.gz
         DESTINATION ${tamsel_doc_dir})
-install(FILES docs/window-after-run.png docs/win32-window-after-run.png DESTINATION ${tamsel_doc_dir}/docs)
+install(FILES docs/window-after-run.png docs/win32-window-after-run.png docs/records-report.png
+        DESTINATION ${tamsel_doc_dir}/docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME tamselwin)
@@ -56,6 +63,8 @@ controllers on a production line. One start finds up to sixteen
 controllers, identifies each flash chip, then erases, programs and
 verifies the firmware on every controller found, without asking, and
 leaves a daily production log, a history and a Pass/Fail verdict.
+tamselwin-report turns the stations' records into one self-contained
+HTML yield report.
 On real hardware it needs root. With TAMSEL_SIM it runs against a
 simulated machine instead, for dry runs, training and tests.")
 set(CPACK_STRIP_FILES ON)
