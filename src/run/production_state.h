@@ -40,6 +40,14 @@ enum class RunEnding {
   kAccepted,   // the operator closed the dialog with OK
 };
 
+// What the last run did with the devices found: the exit code's other source.
+struct BoardCounts {
+  unsigned passed = 0;
+  unsigned failed = 0;
+  unsigned notWorkedOn = 0;  // not selected, or refused by the version restriction
+  friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
+};
+
 struct ProductionState {
   DeviceTable devices;
   IniSettings m_pINI;
@@ -52,6 +60,7 @@ struct ProductionState {
   std::string m_strFWBinFile;                                   // the carried image's file name
   LocalClock* clock = &SystemLocalClock();                      // date and time of the records
   RunEnding ending = RunEnding::kUndecided;                     // how the run ended: the exit code's source
+  BoardCounts boards;                                           // what the last run did, set at its end
   std::unique_ptr<InstanceLock> instanceLock;                   // this machine's, held to the end
 };
 
