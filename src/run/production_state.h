@@ -5,6 +5,7 @@
 // work ended and the machine's instance lock.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "files/embedded_files.h"
@@ -26,6 +27,8 @@ struct ProgramOptions {
   bool m_bDisablePM = false;  // /P: recognised, not acted on
   bool m_bAutoMode = false;   // /A: always present
   int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
+  // /L: the version, put over the settings file's restriction once that is read.
+  std::optional<std::string> limitVersion;
 };
 
 // The most devices a run works on at once: one per slot of the table.
