@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows zip `make package` made from a cross-built tree:
 #   - it holds exactly TamselWin.exe, README-Windows.txt and SHA256SUMS, and
-#     the sums match;
+#     the sums match; a zip of a build that carries the stand-in image says
+#     so in its name and first in its README-Windows.txt;
 #   - the unpacked TamselWin.exe is the build's, and under wine
 #     `TamselWin.exe /S /?` ends with status 1 and the usage text on standard
 #     error, writing nothing in its working directory.
@@ -13,7 +14,8 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$source_dir/scripts/package-common.sh"
 
 version="$(project_version "$build")"
-zip_path="$dist/TamselWin-${version}-win32.zip"
+suffix="$(stand_in_suffix "$build")"
+zip_path="$dist/TamselWin-${version}-win32${suffix}.zip"
 [ -f "$zip_path" ] || fail "$zip_path is missing"
 
 scratch="$(mktemp -d)"
@@ -24,6 +26,11 @@ members="$(cd "$scratch/zip" && find . -type f | sort | tr '\n' ' ')"
 (cd "$scratch/zip" && sha256sum --quiet -c SHA256SUMS) || fail "SHA256SUMS does not match the zip's files"
 cmp -s "$scratch/zip/TamselWin.exe" "$build/TamselWin.exe" || fail "the zip's TamselWin.exe is not the build's"
 echo "package: $zip_path, version $version, sums match"
+if [ -n "$suffix" ]; then
+  head -n1 "$scratch/zip/README-Windows.txt" | grep -q "STAND-IN FIRMWARE IMAGE" ||
+    fail "the zip carries the stand-in image and its README-Windows.txt does not say so first"
+  echo "package: the zip's README-Windows.txt says it carries the stand-in image"
+fi
 
 mkdir "$scratch/work"
 status=0
