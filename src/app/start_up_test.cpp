@@ -66,7 +66,12 @@ TEST_F(StartUp, UsageEndsBeforeAnythingIsDone) {
 }
 
 TEST_F(StartUp, DriverThatCannotLoadEndsThroughCancelWhenNobodyCanSee) {
+  const std::filesystem::path home = std::filesystem::current_path();
   for (const bool operatorPresent : {false, true}) {
+    // A directory each: the recorder's Cancel removes no carried file, and
+    // Windows refuses to replace the hidden ones the first start left.
+    const ScratchDirectory caseWork;
+    std::filesystem::current_path(caseWork.dir());
     StandInCarriedFiles carried;
     ProductionState fresh;
     fresh.carriedFiles = carried.table();
@@ -77,6 +82,7 @@ TEST_F(StartUp, DriverThatCannotLoadEndsThroughCancelWhenNobodyCanSee) {
               std::vector<std::string>{"LoadQorIODriver Error !!\r\nno hardware is bound"});
     EXPECT_EQ(recorder.cancelled, !operatorPresent);
     EXPECT_EQ(recorder.exitCode, -1);
+    std::filesystem::current_path(home);
   }
 }
 
