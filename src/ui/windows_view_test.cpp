@@ -742,7 +742,8 @@ TEST(Win32ProgramTest, WithoutAControllerWarnsThenLeavesTheWindowToTheOperator) 
     });
     ASSERT_NE(warning, nullptr) << "no warning that no controller was found";
     const HWND early = FindWindowA(nullptr, kTitle);
-    EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE) << "the window showed before the warning";
+    EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE)
+        << "the window showed before the warning";
     SetForegroundWindow(warning);
     Click(GetDlgItem(warning, IDOK));
 
