@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks the Debian package `make package` made from a build tree:
 #   - its name and version are the program's, and packaging/changelog's top
-#     entry names that version;
+#     entry names that version; a package of a build that carries the
+#     stand-in image says so in its file name and its description;
+#   - its README leaves out what needs the source tree (no `make demo`);
 #   - lintian finds no error and no warning (every tag it finds is shown);
 #   - unpacked into a scratch root, `tamselwin /?` ends with status 1 and
 #     the usage text on standard error, writing nothing, and a run on a fresh
@@ -17,8 +19,14 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$source_dir/scripts/package-common.sh"
 
 version="$(project_version "$build")"
-deb="$dist/tamselwin_${version}_$(dpkg --print-architecture).deb"
+suffix="$(stand_in_suffix "$build")"
+deb="$dist/tamselwin_${version}_$(dpkg --print-architecture)${suffix}.deb"
 [ -f "$deb" ] || fail "$deb is missing"
+if [ -n "$suffix" ]; then
+  dpkg-deb -f "$deb" Description | grep -q "carries the generated stand-in firmware image" ||
+    fail "$deb carries the stand-in image and its description does not say so"
+  echo "package: $deb says it carries the stand-in image"
+fi
 
 packaged="$(dpkg-deb -f "$deb" Version)"
 [ "$packaged" = "$version" ] || fail "$deb holds version $packaged, the program is $version"
@@ -66,6 +74,11 @@ status=0
 [ "$status" -eq 0 ] || { cat "$scratch/err"; fail "tamselwin-report ended with status $status"; }
 grep -q 'vegaEmbed' "$scratch/report.html" || fail "the report page holds no charting library"
 echo "package: tamselwin-report from the package wrote a page"
+
+readme="$scratch/root/usr/share/doc/tamselwin/README.md"
+[ -f "$readme" ] || fail "the package holds no $readme"
+! grep -n -e 'make demo' -e 'tree-only' "$readme" || fail "the package's README tells about the source tree (above)"
+echo "package: its README leaves the source tree out"
 
 for name in tamselwin tamselwin-report; do
   page="$scratch/root/usr/share/man/man1/$name.1.gz"

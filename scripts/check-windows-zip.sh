@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Checks the Windows zip `make package` made from a cross-built tree:
 #   - it holds exactly TamselWin.exe, tamselwin-report.exe, README-Windows.txt
-#     and SHA256SUMS, and the sums match;
+#     and SHA256SUMS, and the sums match; a zip of a build that carries the
+#     stand-in image says so in its name and first in its README-Windows.txt;
 #   - the unpacked TamselWin.exe is the build's, and under wine
 #     `TamselWin.exe /S /?` ends with status 1 and the usage text on standard
 #     error, writing nothing in its working directory;
@@ -14,7 +15,8 @@ source_dir="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
 source "$source_dir/scripts/package-common.sh"
 
 version="$(project_version "$build")"
-zip_path="$dist/TamselWin-${version}-win32.zip"
+suffix="$(stand_in_suffix "$build")"
+zip_path="$dist/TamselWin-${version}-win32${suffix}.zip"
 [ -f "$zip_path" ] || fail "$zip_path is missing"
 
 scratch="$(mktemp -d)"
@@ -28,6 +30,11 @@ for program in TamselWin.exe tamselwin-report.exe; do
   cmp -s "$scratch/zip/$program" "$build/$program" || fail "the zip's $program is not the build's"
 done
 echo "package: $zip_path, version $version, sums match"
+if [ -n "$suffix" ]; then
+  head -n1 "$scratch/zip/README-Windows.txt" | grep -q "STAND-IN FIRMWARE IMAGE" ||
+    fail "the zip carries the stand-in image and its README-Windows.txt does not say so first"
+  echo "package: the zip's README-Windows.txt says it carries the stand-in image"
+fi
 
 mkdir "$scratch/work"
 status=0

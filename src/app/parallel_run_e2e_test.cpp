@@ -113,7 +113,7 @@ TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurnInTh
   MakeStation();
   const StationRecords atOnce = RunStation({"/CMD", "/j:16"});
 
-  EXPECT_EQ(inTurn.exitCode, 0);
+  EXPECT_EQ(inTurn.exitCode, 3);  // a Pass verdict beside failed boards
   EXPECT_EQ(atOnce.exitCode, inTurn.exitCode);
   EXPECT_EQ(atOnce.resultLog, inTurn.resultLog);
   EXPECT_EQ(atOnce.logRecords, inTurn.logRecords);
