@@ -101,11 +101,6 @@ class RunFixture {
   sim::TestMachine machine_;
 };
 
-// machine.json text with the station's host.threads set.
-inline std::string WithHostThreads(const std::string& machineJson, int threads) {
-  return "{ \"host\": { \"threads\": " + std::to_string(threads) + " }," + machineJson.substr(1);
-}
-
 inline std::vector<ControllerJson> WithFaultAt(std::size_t count, std::size_t index,
                                                const std::string& faults) {
   std::vector<ControllerJson> controllers = ControllersAtBuses(count);
