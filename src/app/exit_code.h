@@ -12,6 +12,8 @@ inline constexpr int kExitSuccess = 0;
 inline constexpr int kExitFailVerdict = 2;
 // A start refused because another instance works on the same machine.
 inline constexpr int kExitAnotherInstance = 2;
+// A start refused because its working directory cannot be named.
+inline constexpr int kExitUnnamableDirectory = 2;
 
 int ExitCodeForEnding(RunEnding ending);
 

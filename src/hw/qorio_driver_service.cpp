@@ -2,11 +2,11 @@
 // binary is the driver file start-up wrote into the working directory, and
 // the device it opens.
 
-#include <filesystem>
 #include <string>
 
 #include "hw/driver_connection.h"
 #include "hw/hardware_operations.h"
+#include "platform/native_path.h"
 #include "platform/path_style.h"
 #include "platform/qorio_requests.h"
 
@@ -20,8 +20,7 @@ constexpr std::size_t kMaxPath = 260;
 std::string DriverBinaryPath(const DriverConnection& connection) {
   std::string directory = connection.driverDirectory;
   if (directory.empty()) {
-    std::error_code error;
-    directory = std::filesystem::current_path(error).string();
+    directory = CurrentDirectory();
   }
   return JoinPath(directory, connection.system64Bit ? "QorIo64.sys" : "qorio.sys");
 }
