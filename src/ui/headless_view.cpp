@@ -1,5 +1,6 @@
 #include "ui/headless_view.h"
 
+#include "files/history_log.h"
 #include "ui/message_box_text.h"
 
 namespace tamsel {
@@ -8,6 +9,9 @@ void HeadlessView::ShowMessageBox(const std::string& text, const std::string& ca
   const std::string line = WithoutCarriageReturns(text);
   std::fprintf(messages_, "%s: %s\n", caption.c_str(), line.c_str());
   std::fflush(messages_);
+  if (record_ == MessageRecord::kStandardErrorAndHistory) {
+    vWriteHistory("%s", OnOneLine(text).c_str());
+  }
 }
 
 }  // namespace tamsel

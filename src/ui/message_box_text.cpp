@@ -15,4 +15,10 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
+std::string OnOneLine(const std::string& text) {
+  std::string result = WithoutCarriageReturns(text);
+  std::replace(result.begin(), result.end(), '\n', ' ');
+  return result;
+}
+
 }  // namespace tamsel

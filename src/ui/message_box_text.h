@@ -9,4 +9,7 @@ namespace tamsel {
 // and trailing line ends are dropped.
 std::string WithoutCarriageReturns(const std::string& text);
 
+// The text on one line: each line end becomes one blank.
+std::string OnOneLine(const std::string& text);
+
 }  // namespace tamsel
