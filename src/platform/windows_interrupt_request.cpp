@@ -3,10 +3,9 @@
 #include <cstdio>
 
 #include "platform/interrupt_request.h"
+#include "platform/windows_console_control.h"
 
 namespace tamsel {
-
-namespace {
 
 // Runs on a thread the system starts for the event. Ctrl+C and Ctrl+Break
 // only note the interrupt; a closing console, a log-off or a shut-down ends
@@ -27,8 +26,6 @@ BOOL WINAPI OnConsoleControl(DWORD event) {
       return FALSE;
   }
 }
-
-}  // namespace
 
 void CatchInterrupts() {
   SetConsoleCtrlHandler(OnConsoleControl, TRUE);
