@@ -192,7 +192,8 @@ int FltkView::RunModal(DialogEvents& events) {
   }
   ShowWindow(events);
   while (!result_ && window_->shown()) {
-    Fl::wait();
+    Fl::wait(kIdleIntervalMs / 1000.0);
+    events.OnIdle();
   }
   window_->SetEvents(nullptr);
   return result_.value_or(kClosedResult);

@@ -8,6 +8,7 @@
 
 #include "files/history_log.h"
 #include "imagegen/image_builder.h"
+#include "platform/interrupt_request.h"
 #include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
 #include "run/device_inventory.h"
@@ -261,6 +262,26 @@ TEST(TamselDlg, NoControllerLeavesTheDialogToAnOperatorOnlyWhenOneCanSeeIt) {
     EXPECT_EQ(fixture.view.title(), "QOR584x Mass Production Tool Ver 2, 0, 5, 1");
     EXPECT_EQ(fixture.dialog.list().CellText(0, 1), "na");
   }
+}
+
+// An interrupt while the dialog waits for an operator ends it through the
+// Cancel path (a "Fail" verdict); while a scan or run works (Cancel is
+// disabled) the work's own end comes first.
+TEST(TamselDlg, AnInterruptWhileWaitingForAnOperatorEndsThroughCancel) {
+  DialogFixture fixture({});
+  fixture.Scan();
+  ForgetInterrupts();
+  fixture.dialog.OnIdle();
+  EXPECT_FALSE(fixture.dialog.ended()) << "no interrupt yet";
+  RequestInterrupt();
+  fixture.dialog.vDisableDialogControls();
+  fixture.dialog.OnIdle();
+  EXPECT_FALSE(fixture.dialog.ended()) << "work in progress";
+  fixture.dialog.vEnableDialogControls();
+  fixture.dialog.OnIdle();
+  EXPECT_TRUE(fixture.dialog.ended());
+  EXPECT_EQ(fixture.work.Read("result.log"), "Fail\r\n");
+  ForgetInterrupts();
 }
 
 }  // namespace

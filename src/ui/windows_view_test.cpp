@@ -235,6 +235,19 @@ class Win32ViewTest : public ::testing::Test {
   CTamselDlg dialog;
 };
 
+// While it waits for the operator, the event loop calls OnIdle (which lets
+// an interrupt end the waiting dialog); without it this test never ends.
+TEST(Win32ViewLoop, CallsOnIdleWhileItWaitsForTheOperator) {
+  const DesktopTurn turn;
+  Win32View view([] {});
+  RecordedEvents events;
+  events.onIdle = [&] {
+    if (events.idles == 2) view.EndDialog(kDialogCancel);
+  };
+  EXPECT_EQ(view.RunModal(events), kDialogCancel);
+  EXPECT_EQ(events.idles, 2);
+}
+
 // Every control of the template at its place, with its caption and style;
 // the title, the window styles, both icons and the window menu's item.
 TEST_F(Win32ViewTest, ShowsTheDialogTemplateWithTitleIconsAndWindowMenu) {
