@@ -66,8 +66,8 @@ std::thread SimulatedPlatform::StartThread(std::function<void()> body) {
   if (threadsRunning_.fetch_add(1) >= *limit) {
     threadsRunning_.fetch_sub(1);
     throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
-                            "the simulated station lets " + std::to_string(*limit) +
-                                " threads run besides the first (host.threads)");
+                            "the simulated station lets the program run " + std::to_string(*limit) +
+                                (*limit == 1 ? " thread" : " threads") + " besides its first (host.threads)");
   }
   try {
     return std::thread([this, work = std::move(body)] {
