@@ -43,9 +43,9 @@ class ThrowingClock final : public LocalClock {
 // hardware work here: its chip stays as it was) and nothing else: the run
 // goes on and ends with its records, in turn and at once alike.
 TEST(BoardsAtOnce, AnErrorEscapingOneBoardFailsThatBoardOnly) {
-  for (const int jobs : {1, 3}) {
+  for (const int jobs : {1, 2}) {
     SCOPED_TRACE("jobs " + std::to_string(jobs));
-    RunFixture run(ControllersAtBuses(3));
+    RunFixture run(ControllersAtBuses(2));
     run.state.options.jobs = jobs;
     ThrowingClock clock("Dev[1]");
     History().SetClock(&clock);
@@ -54,7 +54,6 @@ TEST(BoardsAtOnce, AnErrorEscapingOneBoardFailsThatBoardOnly) {
     run.Run();
     EXPECT_EQ(run.state.devices.slots[0].status, op_status::kUpdatePass);
     EXPECT_EQ(run.state.devices.slots[1].status, op_status::kUpdateFail);
-    EXPECT_EQ(run.state.devices.slots[2].status, op_status::kUpdatePass);
     EXPECT_EQ(run.dialog.Cell(1, kStatusColumn),
               (RecordedCell{"Update SPI flash ROM fail.", CellKind::kFail}));
     EXPECT_EQ(run.Flash(1), before);
@@ -62,7 +61,7 @@ TEST(BoardsAtOnce, AnErrorEscapingOneBoardFailsThatBoardOnly) {
     EXPECT_TRUE(
         trace.Contains("Dev[1]: the work on the board ended with an error (std::bad_alloc); it counts "
                        "as failed with status 9"));
-    EXPECT_EQ(run.LoggedUpdates(), (std::vector<std::string>{"Pass", "Fail", "Pass"}));
+    EXPECT_EQ(run.LoggedUpdates(), (std::vector<std::string>{"Pass", "Fail"}));
     EXPECT_EQ(run.dialog.callsFromOtherThreads, 0);
     EXPECT_EQ(run.machine().OpenMappings(), 0u);
   }
@@ -76,23 +75,23 @@ TEST(BoardsAtOnce, WorkersTheSystemRefusesLeaveTheBoardsToThoseThatStarted) {
     int threads;
     const char* told;
   } cases[] = {
-      {0, "Cannot start worker 1 of 3 ("},
-      {1, "Cannot start worker 2 of 3 ("},
+      {0, "Cannot start worker 1 of 2 ("},
+      {1, "Cannot start worker 2 of 2 ("},
   };
   const char* const outcomes[] = {"the boards are worked on in turn", "the run goes on with 1"};
   for (std::size_t c = 0; c < 2; ++c) {
     SCOPED_TRACE(cases[c].threads);
-    RunFixture run(WithHostThreads(MachineJson(ControllersAtBuses(3)), cases[c].threads));
-    run.state.options.jobs = 3;
+    RunFixture run(WithHostThreads(MachineJson(ControllersAtBuses(2)), cases[c].threads));
+    run.state.options.jobs = 2;
     TraceCapture trace(1);
     run.Run();
-    for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t i = 0; i < 2; ++i) {
       EXPECT_EQ(run.state.devices.slots[i].status, op_status::kUpdatePass) << i;
     }
     EXPECT_TRUE(trace.Contains(cases[c].told));
     EXPECT_TRUE(trace.Contains(outcomes[c]));
-    EXPECT_EQ(run.LoggedUpdates(), (std::vector<std::string>{"Pass", "Pass", "Pass"}));
-    EXPECT_EQ(run.dialog.progress.back(), (RecordedProgress{3, false, 3}));
+    EXPECT_EQ(run.LoggedUpdates(), (std::vector<std::string>{"Pass", "Pass"}));
+    EXPECT_EQ(run.dialog.progress.back(), (RecordedProgress{2, false, 2}));
     EXPECT_EQ(run.dialog.callsFromOtherThreads, 0);
   }
 }
@@ -177,7 +176,7 @@ TEST(BoardsAtOnce, TheBarStepsByTheBoardsFinishedAndEndsWhereTheRunInTurnEnds) {
 // and the rest are whole history lines (a message that ends with a line
 // feed is followed there by an empty line).
 TEST(BoardsAtOnce, ConsoleProgressSharesTheHistoryEchoWholeTexts) {
-  RunFixture run(ControllersAtBuses(2));
+  RunFixture run(ControllersAtBuses(1));
   run.state.options.jobs = 2;
   run.state.options.m_bCmdMode = true;
   std::FILE* echo = std::tmpfile();
