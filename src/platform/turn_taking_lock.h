@@ -14,12 +14,17 @@
 // thread waits for ever. The holder's entries take no atomic
 // read-modify-write, no system call and no lock of their own. Meets the
 // Lockable requirements (std::lock_guard, std::unique_lock).
+//
+// A wait for the turn that lasts `longWait` writes an error trace naming the
+// holder by its thread label (platform/thread_label.h): a holder that stopped
+// entering without leaving its turn shows there.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace tamsel {
 
@@ -27,7 +32,9 @@ class TurnTakingLock {
  public:
   using Clock = std::chrono::steady_clock;
 
-  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(10)) : turn_(turn) {}
+  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(10),
+                          Clock::duration longWait = std::chrono::seconds(5))
+      : turn_(turn), longWait_(longWait) {}
   TurnTakingLock(const TurnTakingLock&) = delete;
   TurnTakingLock& operator=(const TurnTakingLock&) = delete;
 
@@ -43,6 +50,7 @@ class TurnTakingLock {
   void WaitForTurn(uint32_t me);
 
   const Clock::duration turn_;
+  const Clock::duration longWait_;
   std::atomic<uint32_t> holder_{0};    // the token of the thread whose turn it is; 0: nobody's
   std::atomic<uint64_t> entries_{0};   // the holder's entries (written by the holder only)
   std::atomic<int64_t> turnStart_{0};  // when the holder's turn began (clock ticks)
@@ -50,6 +58,7 @@ class TurnTakingLock {
   std::mutex waitLock_;  // guards the waiters' sleep, every hand-on and `handedOnBy_`
   std::condition_variable handedOn_;
   uint32_t handedOnBy_ = 0;  // the last holder to hand on: the others waiting go first
+  std::string holderName_;   // the holder's thread label (or token), for the long-wait trace
 };
 
 }  // namespace tamsel
