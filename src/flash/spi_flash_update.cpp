@@ -16,9 +16,14 @@ struct UpdateJob {
   const char* routine;
   const FlashBufferAllocator& allocate;
   const ProgressReporter* progress;  // console variant only
+  FlashStepObserver* steps;          // may be null
 
   void Report(uint32_t percent) const {
     if (progress != nullptr) vReportProgress(*progress, percent);
+  }
+  // Hands the verify's bytes to the observer when every transfer delivered them.
+  void ReadBack(bool read, const uint8_t* buffer) const {
+    if (read && steps != nullptr) steps->ReadBack(std::span<const uint8_t>(buffer, length));
   }
 };
 
@@ -78,7 +83,7 @@ bool ProgramWhole(const UpdateJob& job) {
 bool VerifyWhole(const UpdateJob& job, uint8_t* buffer) {
   if (buffer != nullptr) {
     PrimeAgainstImage(job, buffer);
-    SpiFlashRead(job.flash, buffer, 0, job.length);
+    job.ReadBack(SpiFlashRead(job.flash, buffer, 0, job.length), buffer);
     return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
   }
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Verify data allocate memory fail!!!");
@@ -106,10 +111,14 @@ bool ProgramInPieces(const UpdateJob& job) {
 bool VerifyInPieces(const UpdateJob& job, uint8_t* buffer) {
   if (buffer != nullptr) {
     PrimeAgainstImage(job, buffer);
+    bool read = true;
     for (uint32_t k = 0, offset = 0; offset < job.length; ++k, offset += kProgressPieceBytes) {
-      SpiFlashRead(job.flash, buffer + offset, offset, std::min(kProgressPieceBytes, job.length - offset));
+      read = SpiFlashRead(job.flash, buffer + offset, offset,
+                          std::min(kProgressPieceBytes, job.length - offset)) &&
+             read;
       job.Report(83 + (69632 * k) / job.length);
     }
+    job.ReadBack(read, buffer);
     return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
   }
   for (uint32_t address = 0; address < job.length; ++address) {
@@ -128,17 +137,22 @@ constexpr UpdateVariant kDialogVariant{ProgramWhole, VerifyWhole};
 constexpr UpdateVariant kConsoleVariant{ProgramInPieces, VerifyInPieces};
 
 bool RunAttempt(const UpdateJob& job, const UpdateVariant& variant, uint8_t* verifyBuffer) {
-  const bool eraseStatus = Erase(job);
+  if (job.steps != nullptr) job.steps->AttemptBegins();
+  const bool eraseStatus = ObservedStep(job.steps, FlashStep::kErase, [&job] { return Erase(job); });
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Chip Erase status = %d", eraseStatus ? 1 : 0);
-  const bool blank = QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate);
+  const bool blank = ObservedStep(job.steps, FlashStep::kBlankCheck, [&job] {
+    return QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate);
+  });
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Blank Check status = %d", blank ? 1 : 0);
   job.Report(33);
   if (!blank) {
     return false;
   }
-  const bool programmed = variant.program(job);
+  const bool programmed =
+      ObservedStep(job.steps, FlashStep::kProgram, [&job, &variant] { return variant.program(job); });
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Write Data status = %d", programmed ? 1 : 0);
-  return programmed && variant.verify(job, verifyBuffer);
+  return programmed &&
+         ObservedStep(job.steps, FlashStep::kVerify, [&] { return variant.verify(job, verifyBuffer); });
 }
 
 bool RunUpdate(const UpdateJob& job, const UpdateVariant& variant) {
@@ -170,14 +184,15 @@ uint32_t UnsupportedChipEraseSectors(uint32_t length) {
 }
 
 bool QOR7740UpdateSpiFlashRom(const SpiFlash& flash, const uint8_t* data, uint32_t length,
-                              const FlashBufferAllocator& allocate) {
-  return RunUpdate(UpdateJob{flash, data, length, "QOR7740UpdateSpiFlashRom", allocate, nullptr},
+                              const FlashBufferAllocator& allocate, FlashStepObserver* steps) {
+  return RunUpdate(UpdateJob{flash, data, length, "QOR7740UpdateSpiFlashRom", allocate, nullptr, steps},
                    kDialogVariant);
 }
 
 bool QOR7740UpdateSpiFlashRom_CMD(const SpiFlash& flash, const uint8_t* data, uint32_t length,
-                                  const ProgressReporter& progress, const FlashBufferAllocator& allocate) {
-  return RunUpdate(UpdateJob{flash, data, length, "QOR7740UpdateSpiFlashRom_CMD", allocate, &progress},
+                                  const ProgressReporter& progress, const FlashBufferAllocator& allocate,
+                                  FlashStepObserver* steps) {
+  return RunUpdate(UpdateJob{flash, data, length, "QOR7740UpdateSpiFlashRom_CMD", allocate, &progress, steps},
                    kConsoleVariant);
 }
 

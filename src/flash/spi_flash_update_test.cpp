@@ -34,6 +34,7 @@ FlashBuffer NoBuffer(uint32_t) {
 class SpiFlashUpdateTest : public ::testing::Test {
  protected:
   void Use(const std::string& flashJson, const std::string& faultsJson = "") {
+    machine_.reset();  // one bound machine at a time
     machine_ = std::make_unique<FlashTestMachine>(flashJson, faultsJson);
     ASSERT_TRUE(machine_->granted());
     ASSERT_TRUE(SpiFlashDetectSpiFlashRom(machine_->flash));
@@ -260,6 +261,69 @@ TEST_F(SpiFlashUpdateTest, ConsoleProgressOnSupportedChipSkipsTheErase) {
     std::ostringstream out;
     EXPECT_TRUE(QOR7740UpdateSpiFlashRom_CMD(flash(), image.data(), 8192, ProgressReporter(out), allocate));
     EXPECT_EQ(ParsePercentages(out.str()), (std::vector<uint32_t>{33, 33, 58, 83, 91}));
+  }
+}
+
+// What the engine tells an observer: each attempt as "|", each step as its
+// name with "(" when it begins and ")" when it ends, and the bytes each
+// verify read back.
+class StepLog final : public FlashStepObserver {
+ public:
+  void AttemptBegins() override { events += "|"; }
+  void StepBegins(FlashStep step) override {
+    static constexpr const char* kNames[] = {"erase", "blank", "program", "verify"};
+    events += std::string(kNames[static_cast<int>(step)]) + "(";
+  }
+  void StepEnds(FlashStep) override { events += ")"; }
+  void ReadBack(std::span<const uint8_t> bytes) override {
+    readBacks.emplace_back(bytes.begin(), bytes.end());
+  }
+
+  std::string events;
+  std::vector<Bytes> readBacks;
+};
+
+// The steps and attempts the records time, and the read-back they take the
+// stored version from: only bytes the verify really read from the chip.
+TEST_F(SpiFlashUpdateTest, ObserverIsToldEachAttemptAndStepAndTheBytesReadBack) {
+  const std::string pass = "|erase()blank()program()verify()";
+  const std::string stopsAtBlank = "|erase()blank()";
+  enum class ReadBack { kImage, kErased, kNothing };
+  const struct {
+    const char* name;
+    const char* faults;
+    bool console;
+    FlashBufferAllocator allocate;
+    std::string events;
+    ReadBack readBack;
+    std::size_t readBacks;
+  } cases[] = {
+      {"dialog", "", false, AllocateFlashBuffer, pass, ReadBack::kImage, 1},
+      {"console", "", true, AllocateFlashBuffer, pass, ReadBack::kImage, 1},
+      {"program fails", R"("program_fails": true)", false, AllocateFlashBuffer, pass + pass + pass,
+       ReadBack::kErased, 3},
+      {"program fails, console", R"("program_fails": true)", true, AllocateFlashBuffer, pass + pass + pass,
+       ReadBack::kErased, 3},
+      {"stuck byte", R"("stuck": ["0x10"])", false, AllocateFlashBuffer,
+       stopsAtBlank + stopsAtBlank + stopsAtBlank, ReadBack::kNothing, 0},
+      {"no buffer: verified byte by byte", "", false, NoBuffer, pass, ReadBack::kNothing, 0},
+  };
+  for (const auto& c : cases) {
+    Use(R"("jedec": "EF 30 13")", c.faults);
+    const Bytes image = RandomImage(8192);
+    StepLog log;
+    std::ostringstream out;
+    const ProgressReporter progress(out);
+    if (c.console) {
+      QOR7740UpdateSpiFlashRom_CMD(flash(), image.data(), 8192, progress, c.allocate, &log);
+    } else {
+      QOR7740UpdateSpiFlashRom(flash(), image.data(), 8192, c.allocate, &log);
+    }
+    EXPECT_EQ(log.events, c.events) << c.name;
+    ASSERT_EQ(log.readBacks.size(), c.readBacks) << c.name;
+    for (const Bytes& bytes : log.readBacks) {
+      EXPECT_TRUE(bytes == (c.readBack == ReadBack::kImage ? image : Bytes(8192, 0xFF))) << c.name;
+    }
   }
 }
 
