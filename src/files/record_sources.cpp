@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "image/crc32.h"
+#include "image/image_layout.h"
 #include "image/version_text.h"
 
 namespace tamsel {
@@ -60,6 +61,18 @@ std::optional<FirmwareVersion> StoredVersionOf(std::string_view flashFwVersionTe
     bytes[i] = static_cast<uint8_t>(value);
   }
   return bytes;
+}
+
+std::optional<FirmwareVersion> StoredVersionIn(std::span<const uint8_t> flashFromZero) {
+  static_assert(std::tuple_size_v<FirmwareVersion> == kFirmwareVersionSize);
+  const std::optional<uint32_t> address = FirmwareVersionAddress(flashFromZero);
+  const auto bytes = address ? BoundedBytes(flashFromZero, *address, kFirmwareVersionSize) : std::nullopt;
+  if (!bytes) {
+    return std::nullopt;
+  }
+  FirmwareVersion version{};
+  std::copy(bytes->begin(), bytes->end(), version.begin());
+  return version;
 }
 
 void FillFromSlot(BoardRecord& record, std::size_t index, const DeviceSlot& slot) {

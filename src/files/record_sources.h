@@ -29,6 +29,12 @@ BoardOutcome OutcomeOf(uint32_t status);
 // "None" or any text that is not six hex bytes.
 std::optional<FirmwareVersion> StoredVersionOf(std::string_view flashFwVersionText);
 
+// The stored firmware version in a chip's bytes read from address 0, where
+// the bytes' own directory places it (as the inventory finds it on the
+// chip); nothing when the directory names no firmware area or the bytes do
+// not reach the version.
+std::optional<FirmwareVersion> StoredVersionIn(std::span<const uint8_t> flashFromZero);
+
 // Slot, location, IDs, chip, running and stored version before the work, from
 // slot `index` of the device table. The chip is left absent when the slot's
 // chip answered nothing (an ID of all 0x00 or all 0xFF).

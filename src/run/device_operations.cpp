@@ -57,12 +57,16 @@ bool EraseAllSectors(const SpiFlash& flash) {
   return result;
 }
 
-bool EraseAndBlankCheck(const SpiFlash& flash) {
+bool EraseAndBlankCheck(const SpiFlash& flash, FlashStepObserver* steps) {
   bool result = false;
   for (int attempt = 0; !result && attempt < kEraseAttempts; ++attempt) {
-    result = flash.supported == 1 ? SpiFlashChipErase(flash) : EraseAllSectors(flash);
+    if (steps != nullptr) steps->AttemptBegins();
+    result = ObservedStep(steps, FlashStep::kErase, [&flash] {
+      return flash.supported == 1 ? SpiFlashChipErase(flash) : EraseAllSectors(flash);
+    });
     if (result) {
-      result = QOR7740BlankCheckSpiFlashRom(flash, ChipBytes(flash));
+      result = ObservedStep(steps, FlashStep::kBlankCheck,
+                            [&flash] { return QOR7740BlankCheckSpiFlashRom(flash, ChipBytes(flash)); });
     }
   }
   return result;
@@ -113,12 +117,13 @@ bool ChipContentWithRegisterTable(const SpiFlash& flash, std::span<const uint8_t
   return true;
 }
 
-bool RunEngine(const SpiFlash& flash, std::span<const uint8_t> data,
-               const ProgressReporter* consoleProgress) {
+bool RunEngine(const SpiFlash& flash, std::span<const uint8_t> data, const ProgressReporter* consoleProgress,
+               FlashStepObserver* steps) {
   const auto length = static_cast<uint32_t>(data.size());
   return consoleProgress != nullptr
-             ? QOR7740UpdateSpiFlashRom_CMD(flash, data.data(), length, *consoleProgress)
-             : QOR7740UpdateSpiFlashRom(flash, data.data(), length);
+             ? QOR7740UpdateSpiFlashRom_CMD(flash, data.data(), length, *consoleProgress, AllocateFlashBuffer,
+                                            steps)
+             : QOR7740UpdateSpiFlashRom(flash, data.data(), length, AllocateFlashBuffer, steps);
 }
 
 OpStatus Traced(OpStatus code) {
@@ -129,7 +134,7 @@ OpStatus Traced(OpStatus code) {
 
 }  // namespace
 
-OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog) {
+OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog, FlashStepObserver* steps) {
   ControllerSession session(slot);
   const OpStatus opened = session.Open();
   if (opened != op_status::kNoOperations) {
@@ -139,12 +144,12 @@ OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog) {
   const char* chipText = flash.supported == 1 ? kChipKnown : kChipUnknown;
   dialog.vSetListCell(row, kStatusColumn, chipText);
   TRACE_MSG(kEraseRoutine, "%s", chipText);
-  const bool erased = ClearStatusRegister(flash) && EraseAndBlankCheck(flash);
+  const bool erased = ClearStatusRegister(flash) && EraseAndBlankCheck(flash, steps);
   return erased ? op_status::kErasePass : op_status::kEraseFail;
 }
 
 OpStatus iUpdate(std::span<uint8_t> image, DeviceSlot& slot, const IniSettings& ini,
-                 const ProgressReporter* consoleProgress) {
+                 const ProgressReporter* consoleProgress, FlashStepObserver* steps) {
   TRACE_MSG(kUpdateRoutine, "iUpdate: Begin to update");
   TRACE_MSG(kUpdateRoutine, "iUpdate: Begin to SpiControllerInit");
   ControllerSession session(slot);
@@ -167,13 +172,15 @@ OpStatus iUpdate(std::span<uint8_t> image, DeviceSlot& slot, const IniSettings& 
   const bool registerTableOnly =
       ini.update_qor_584_spi_flash_rom == 0 && ini.update_qor_584_spi_flash_rom_register_table_only == 1;
   if (!registerTableOnly) {
-    return Traced(RunEngine(flash, image, consoleProgress) ? op_status::kUpdatePass : op_status::kUpdateFail);
+    return Traced(RunEngine(flash, image, consoleProgress, steps) ? op_status::kUpdatePass
+                                                                  : op_status::kUpdateFail);
   }
   std::vector<uint8_t> content;
   if (!ChipContentWithRegisterTable(flash, image, content)) {
     return Traced(op_status::kUpdateFail);
   }
-  return Traced(RunEngine(flash, content, consoleProgress) ? op_status::kUpdatePass : op_status::kUpdateFail);
+  return Traced(RunEngine(flash, content, consoleProgress, steps) ? op_status::kUpdatePass
+                                                                  : op_status::kUpdateFail);
 }
 
 }  // namespace tamsel

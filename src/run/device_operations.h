@@ -7,6 +7,7 @@
 #include <span>
 
 #include "files/ini_settings.h"
+#include "flash/flash_step_observer.h"
 #include "flash/progress_reporter.h"
 #include "hw/device_table.h"
 #include "run/op_status.h"
@@ -19,8 +20,9 @@ inline constexpr int kClearStatusAttempts = 3;
 inline constexpr uint32_t kSectorBytes = 4096;
 
 // Erases the device's flash: 1, 2, 3, 4 or 5. Shows whether the chip is in the
-// chip table in the device's "Status" cell (row = the device's index).
-OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog);
+// chip table in the device's "Status" cell (row = the device's index). The
+// observer, when given, is told of each erase attempt and its steps.
+OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog, FlashStepObserver* steps = nullptr);
 
 // Writes the image to the device's flash: 1, 2, 3, 6, 7, 8, 9 or 10. The
 // chip's tables are copied into the image first (when their keys are 0), so
@@ -29,8 +31,9 @@ OpStatus iEraseFunc(DeviceSlot& slot, int row, RunDialog& dialog);
 // update with 7 or 8 before anything is erased. A register-table-only update changes only
 // bytes 0x000-0x0FF: the chip's content is read first and written back
 // around the image's register table (a failed read ends with 9 before
-// anything is erased). consoleProgress chooses the console engine.
+// anything is erased). consoleProgress chooses the console engine; the
+// observer, when given, watches the engine.
 OpStatus iUpdate(std::span<uint8_t> image, DeviceSlot& slot, const IniSettings& ini,
-                 const ProgressReporter* consoleProgress);
+                 const ProgressReporter* consoleProgress, FlashStepObserver* steps = nullptr);
 
 }  // namespace tamsel

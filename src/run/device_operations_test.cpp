@@ -3,11 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <sstream>
 #include <vector>
 
+#include "hw/controller_time.h"
 #include "image/image_layout.h"
 #include "imagegen/image_builder.h"
+#include "run/board_steps.h"
 #include "run/recording_run_dialog.h"
 #include "run/test_machine_json.h"
 #include "sim/test_machine.h"
@@ -80,6 +83,28 @@ TEST(DeviceOperations, UpdateKeepsTheChipsTablesByDefault) {
             Range(file, 0x2000, kDefaultImageSize - 0x2000));
   EXPECT_EQ(device.machine.machine().OpenMappings(), 0u);
   EXPECT_FALSE(device.GrantRequested());
+}
+
+// The records watch an update through clocks only: watched, it makes
+// exactly the driver requests, register accesses and modeled time it makes
+// unwatched.
+TEST(DeviceOperations, WatchingAnUpdateCostsNoDriverRequest) {
+  OneDevice device(WithJedec("EF 30 10"));
+  std::vector<uint8_t> image = BuildImage(SmallImageOptions());
+  auto updateCost = [&device, &image](FlashStepObserver* steps) {
+    const sim::ControllerAccounting before = device.machine.machine().Accounting(0);
+    EXPECT_EQ(iUpdate(image, device.slot(), UpdateSettings(1, 1), nullptr, steps), op_status::kUpdatePass);
+    const sim::ControllerAccounting after = device.machine.machine().Accounting(0);
+    return std::array<uint64_t, 3>{
+        after.requests - before.requests,
+        after.registers.reads + after.registers.writes - before.registers.reads - before.registers.writes,
+        after.busyNs - before.busyNs};
+  };
+  const std::array<uint64_t, 3> unwatched = updateCost(nullptr);
+  FixedLocalClock local(LocalDateTime{2026, 12, 10, 9, 5, 7, 0});
+  BoardSteps steps(local, SteadyTickClock(), [] { return GetTickCountMs(3, 0, 0); });
+  EXPECT_EQ(updateCost(&steps), unwatched);
+  EXPECT_EQ(steps.work().attempts, 1u);
 }
 
 TEST(DeviceOperations, UpdateWithBothKeysWritesTheFileAsItIs) {

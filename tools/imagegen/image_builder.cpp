@@ -166,6 +166,15 @@ void FillTables(std::vector<uint8_t>& image, uint32_t seed) {
 
 }  // namespace
 
+ImageOptions SmallImageOptions(const FwVersion& version, uint32_t fillSeed) {
+  ImageOptions options;
+  options.totalSize = 0x8000;
+  options.fixedAreaLength = 0x4000;
+  options.firmware = FirmwareAreaOptions{0x6000, 0x2000, version};
+  options.fillSeed = fillSeed;
+  return options;
+}
+
 std::vector<uint8_t> BuildImage(const ImageOptions& options) {
   CheckPlacement(options);
   std::vector<uint8_t> image(options.totalSize);

@@ -40,6 +40,10 @@ struct ImageOptions {
   uint32_t fillSeed = 1;
 };
 
+// A valid image of 32 KiB (fixed area at 0x2000, firmware area at 0x6000):
+// small enough for tests that write many chips.
+ImageOptions SmallImageOptions(const FwVersion& version = kDefaultFwVersion, uint32_t fillSeed = 1);
+
 // The image the options describe, checksums and CRCs right. Throws
 // std::invalid_argument when an area or the option ROM does not fit the total size
 // or overlaps the tables at the image's start.
