@@ -13,9 +13,11 @@ tamsel_layer(flash    DEPS tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(sim      DEPS tamsel_platform tamsel_flash tamsel_image tamsel_imagegen TEST_DEPS tamsel_hw)
 include(cmake/nlohmann_json.cmake)
 tamsel_layer(files    DEPS tamsel_image tamsel_hw tamsel_nlohmann_json TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
-tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT})
+tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
+# The records name the program's version (cmake/program_version.cmake).
+target_compile_definitions(tamsel_run PRIVATE TAMSEL_VERSION="${TAMSEL_VERSION}")
 tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
-tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT})
+tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
 # The FLTK window is Linux's; Windows gets its own view, a Win32 dialog.
 if(NOT WIN32)
   include(cmake/fltk.cmake)

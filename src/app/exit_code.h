@@ -6,6 +6,8 @@
 // verdict (written or not), an operator's accept without a passing run, and
 // anything else. Devices the version restriction refused are no failures.
 
+#include <optional>
+
 #include "run/production_state.h"
 
 namespace tamsel {
@@ -19,5 +21,11 @@ inline constexpr int kExitAnotherInstance = 2;
 inline constexpr int kExitUnnamableDirectory = 2;
 
 int ExitCodeForEnding(RunEnding ending, const BoardCounts& boards);
+
+// The exit code of a program that ends with `requested` (a code start-up
+// asked for) or else by the ending its work recorded. The records of the
+// program's runs (one, or more when the operator started several), now that
+// their exit code is known, are appended to the records file.
+int ExitCodeAtProgramEnd(ProductionState& state, std::optional<int> requested);
 
 }  // namespace tamsel

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include "files/records_file.h"
+#include "files/records_in_file.h"
+#include "platform/scratch_directory.h"
+
 namespace tamsel {
 namespace {
 
@@ -24,6 +28,39 @@ TEST(ExitCode, IsStrictAboutEveryDeviceWorkedOn) {
   };
   for (const auto& c : cases) {
     EXPECT_EQ(ExitCodeForEnding(c.ending, c.boards), c.exitCode) << c.name;
+  }
+}
+
+// The program's runs wait for its exit code; as it ends, each run's record
+// is appended carrying it, the code start-up asked for when there is one.
+TEST(ExitCode, AtTheProgramsEndEveryRunRecordIsAppendedWithIt) {
+  const struct {
+    const char* name;
+    std::optional<int> requested;
+    int exitCode;
+  } cases[] = {
+      {"decided by the ending", std::nullopt, kExitPassWithFailures},
+      {"asked for", 7, 7},
+  };
+  for (const auto& c : cases) {
+    ScratchDirectory work;
+    ProductionState state;
+    state.m_szStartDir = work.dir();
+    state.ending = RunEnding::kPassed;
+    state.boards = BoardCounts{1, 1, 0};
+    for (const char* id : {"first", "second"}) {
+      RunRecord run;
+      run.run = RunContext{id, "LINE-PC-07", "2.0.5.1", false, {}};
+      run.started = run.ended = LocalDateTime{2026, 12, 10, 9, 5, 7, 0, 60};
+      state.runRecords.push_back(run);
+    }
+    EXPECT_EQ(ExitCodeAtProgramEnd(state, c.requested), c.exitCode) << c.name;
+    EXPECT_TRUE(state.runRecords.empty()) << c.name;
+    const RecordsInFile records = ReadRecordsFile(RecordsFilePath(work.dir()));
+    ASSERT_EQ(records.runs.size(), 2u) << c.name;
+    EXPECT_EQ(records.runs[0].run.runId, "first") << c.name;
+    EXPECT_EQ(records.runs[1].run.runId, "second") << c.name;
+    for (const RunRecord& run : records.runs) EXPECT_EQ(run.exitCode, c.exitCode) << c.name;
   }
 }
 

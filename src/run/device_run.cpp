@@ -12,6 +12,7 @@
 #include "platform/trace.h"
 #include "run/device_operations.h"
 #include "run/run_outcome.h"
+#include "run/run_records.h"
 
 namespace tamsel {
 
@@ -41,7 +42,7 @@ bool PassesRestriction(const ProductionState& state, const DeviceSlot& slot, Dev
 // The elapsed time is the device's own: on the simulator its controller's
 // modeled time, which boards worked on at once do not add to.
 bool UpdateDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image, RunDialog& dialog,
-                  const ProgressReporter* console, DeviceWorkResult& result) {
+                  const ProgressReporter* console, DeviceWorkResult& result, BoardSteps& steps) {
   DeviceSlot& slot = state.devices.slots[index];
   HistoryAndTrace(DeviceText("Dev[%d] Begin to do update", index));
   if (!PassesRestriction(state, slot, result)) {
@@ -49,7 +50,7 @@ bool UpdateDevice(ProductionState& state, std::size_t index, std::span<uint8_t> 
     return false;
   }
   const uint32_t started = GetTickCountMs(slot.bus, slot.device, slot.function);
-  slot.status = iUpdate(image, slot, state.m_pINI, console);
+  slot.status = iUpdate(image, slot, state.m_pINI, console, &steps);
   LeaveConfigAccessTurn();  // the board's hardware work is over: the others need not wait
   char timing[64];
   std::snprintf(timing, sizeof timing, "Dev[%d] iUpdate: %d ms", static_cast<int>(index),
@@ -85,19 +86,20 @@ bool WillWorkOn(ProductionState& state, std::size_t index) {
 }
 
 DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image,
-                              RunDialog& dialog, const ProgressReporter* console) {
+                              RunDialog& dialog, const ProgressReporter* console, BoardSteps& steps) {
+  const BoardTimer timer(steps);
   DeviceSlot& slot = state.devices.slots[index];
   const int row = static_cast<int>(index);
   dialog.vSetStatusCellPass(row, "Running...");
   dialog.vPumpMessages();
   if (state.m_pINI.erase_all_content_of_spi_flash_rom_only == 1) {
     HistoryAndTrace(DeviceText("Dev[%d] Begin to do erase", index));
-    slot.status = iEraseFunc(slot, row, dialog);
+    slot.status = iEraseFunc(slot, row, dialog, &steps);
     LeaveConfigAccessTurn();
   }
   DeviceWorkResult result;
   result.counted = !(UpdateChosen(state.m_pINI) && state.firmware.iCheckFwStatus == kCheckFwPassed &&
-                     !UpdateDevice(state, index, image, dialog, console, result));
+                     !UpdateDevice(state, index, image, dialog, console, result, steps));
   return result;
 }
 
@@ -120,20 +122,38 @@ DeviceWorkResult FailAfterEscapedError(ProductionState& state, std::size_t index
   DeviceSlot& slot = state.devices.slots[index];
   slot.status = StatusOfUnfinishedWork(state, slot.status);
   ReportEscapedError(index, what, slot.status);
-  return DeviceWorkResult{true, std::nullopt};
+  DeviceWorkResult result;
+  result.counted = true;
+  return result;
 }
 
 }  // namespace
 
-DeviceWorkResult GuardBoardWork(ProductionState& state, std::size_t index,
-                                const std::function<DeviceWorkResult()>& work) {
-  try {
-    return work();
-  } catch (const std::exception& error) {
-    return FailAfterEscapedError(state, index, error.what());
-  } catch (...) {
-    return FailAfterEscapedError(state, index, "an unknown error");
+// The board's step record: the state's clocks, and on a simulated machine
+// its controller's modeled time.
+BoardSteps StepsOf(const ProductionState& state, const DeviceSlot& slot) {
+  std::function<uint32_t()> modeledMs;
+  if (OnSimulatedMachine()) {
+    modeledMs = [bus = slot.bus, device = slot.device, function = slot.function] {
+      return GetTickCountMs(bus, device, function);
+    };
   }
+  return BoardSteps(*state.clock, *state.realClock, std::move(modeledMs));
+}
+
+DeviceWorkResult GuardBoardWork(ProductionState& state, std::size_t index,
+                                const std::function<DeviceWorkResult(BoardSteps&)>& work) {
+  BoardSteps steps = StepsOf(state, state.devices.slots[index]);
+  DeviceWorkResult result;
+  try {
+    result = work(steps);
+  } catch (const std::exception& error) {
+    result = FailAfterEscapedError(state, index, error.what());
+  } catch (...) {
+    result = FailAfterEscapedError(state, index, "an unknown error");
+  }
+  result.work = steps.work();
+  return result;
 }
 
 OpStatus StatusOfUnfinishedWork(const ProductionState& state, OpStatus status) {

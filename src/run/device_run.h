@@ -13,6 +13,7 @@
 #include <string>
 
 #include "flash/progress_reporter.h"
+#include "run/board_steps.h"
 #include "run/op_status.h"
 #include "run/production_state.h"
 #include "run/run_dialog.h"
@@ -38,25 +39,30 @@ bool UpdateChosen(const IniSettings& ini);
 // marked as having none and is not.
 bool WillWorkOn(ProductionState& state, std::size_t index);
 
-// What the work on one device left for its tally.
+// What the work on one device left for its tally and its record.
 struct DeviceWorkResult {
   bool counted = false;                   // false: the restriction refused it (no tally, no step)
   std::optional<std::string> comparedFw;  // the firmware text compared with the restriction
+  BoardWork work;                         // its times, attempts and what was read back
 };
 
 // The work on one device: "Running...", the erase and the update as chosen,
 // with `image` as the loaded image (the update keeps the chip's tables in
-// it). Writes only the device's own slot; every view call goes to `dialog`.
+// it), timed and watched by `steps` from start to end. Writes only the
+// device's own slot; every view call goes to `dialog`.
 DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image,
-                              RunDialog& dialog, const ProgressReporter* console);
+                              RunDialog& dialog, const ProgressReporter* console, BoardSteps& steps);
 
-// Runs one board's work. An exception that escapes it (no memory left, a
-// system resource) fails the board instead of ending the process with
-// chips half-written: the board's status becomes the failure of the
-// operation it was in (a pass it had already reached stands), and the
-// failure is reported on standard error and in the error trace.
+// Runs one board's work, handing it the board's step record (its clocks: the
+// state's, and on a simulated machine the board's controller's modeled
+// time); the result carries what the record holds when the work ends. An
+// exception that escapes the work (no memory left, a system resource) fails
+// the board instead of ending the process with chips half-written: the
+// board's status becomes the failure of the operation it was in (a pass it
+// had already reached stands), and the failure is reported on standard
+// error and in the error trace.
 DeviceWorkResult GuardBoardWork(ProductionState& state, std::size_t index,
-                                const std::function<DeviceWorkResult()>& work);
+                                const std::function<DeviceWorkResult(BoardSteps&)>& work);
 
 // The status of a board whose work did not end normally (an error escaped
 // it, or the system ends the process under it): the failure of the last

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "files/records_in_file.h"
 #include "platform/interrupt_request.h"
 #include "platform/trace_capture.h"
 #include "run/op_status.h"
@@ -57,6 +58,20 @@ TEST(InterruptedRunAtOnce, FinishesTheBoardsInFlightAndStartsNoOther) {
     EXPECT_TRUE(trace.Contains(told)) << told;
     EXPECT_EQ(run.state.ending, RunEnding::kInterrupted);
     EXPECT_EQ(run.machine().OpenMappings(), 0u);
+
+    // A board record each: "none" for the boards the interrupt kept from starting.
+    const RecordsInFile records = ReadRecordsFile(run.work.Path(kRecordsFileName));
+    ASSERT_EQ(records.boards.size(), kBoards);
+    for (const BoardRecord& board : records.boards) {
+      const bool started = run.Flash(board.slot) != before[board.slot];
+      EXPECT_EQ(board.outcome, started ? BoardOutcome::kPass : BoardOutcome::kNone) << board.slot;
+      EXPECT_EQ(board.statusCode, started ? op_status::kUpdatePass : op_status::kNoOperations) << board.slot;
+      EXPECT_EQ(board.attempts, started ? 1u : 0u) << board.slot;
+    }
+    ASSERT_EQ(run.state.runRecords.size(), 1u);
+    const auto boards = static_cast<unsigned>(kBoards);
+    const auto notStarted = static_cast<unsigned>(untouched);
+    EXPECT_EQ(run.state.runRecords[0].tally, (RunTally{boards, boards - notStarted, 0, notStarted}));
   }
 }
 

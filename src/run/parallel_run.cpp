@@ -66,22 +66,25 @@ std::vector<uint8_t> LoadedImage(const FirmwareFile& firmware) {
 enum DeviceEnd : int { kWorking, kEndedCounted, kEndedNotCounted };
 
 // What the workers share: the state (each worker writes only its own
-// device's slot and elements k of `compared` and `ends`), the loaded image
-// they copy, the queue to the dialog's thread and the next device to take.
-// The dialog, the tally and the progress are the dialog thread's.
+// device's slot and elements k of `compared`, `work` and `ends`), the loaded
+// image they copy, the queue to the dialog's thread and the next device to
+// take. The dialog, the tally, the records and the progress are the dialog
+// thread's.
 struct ParallelRun {
   ParallelRun(ProductionState& runState, const std::vector<std::size_t>& runDevices, RunDialog& runDialog,
-              Tally& runTally, BoardLedger& runLedger)
+              Tally& runTally, BoardLedger& runLedger, RunRecords& runRecords)
       : state(runState),
         devices(runDevices),
         loadedImage(LoadedImage(runState.firmware)),
         workerDialog(queue, runDialog),
         compared(runDevices.size()),
+        work(runDevices.size()),
         ends(std::make_unique<std::atomic<int>[]>(runDevices.size())),
         seen(runDevices.size(), false),
         dialog(runDialog),
         tally(runTally),
         ledger(runLedger),
+        records(runRecords),
         progress(runDevices.size()) {}
 
   ProductionState& state;
@@ -92,12 +95,14 @@ struct ParallelRun {
   std::atomic<std::size_t> next{0};
   std::atomic<std::size_t> workersRunning{0};
   std::vector<std::optional<std::string>> compared;
+  std::vector<BoardWork> work;               // per device k: what its record takes from its work
   std::unique_ptr<std::atomic<int>[]> ends;  // per device k: a DeviceEnd
   std::vector<bool> seen;                    // device k's end is taken in (dialog's thread)
   std::size_t ended = 0;                     // devices whose end is taken in (dialog's thread)
   RunDialog& dialog;
   Tally& tally;
   BoardLedger& ledger;
+  RunRecords& records;
   OverallProgress progress;
 };
 
@@ -110,7 +115,8 @@ std::optional<std::size_t> TakeNextDevice(ParallelRun& run) {
 
 // The work on device k, on its line of modeled time from `lineStart`, which
 // moves on to where the line ended.
-DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t& lineStart) {
+DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t& lineStart,
+                                       BoardSteps& steps) {
   const std::size_t index = run.devices[k];
   const DeviceSlot& slot = run.state.devices.slots[index];
   std::vector<uint8_t> image = run.loadedImage;  // the update keeps this chip's tables in it
@@ -122,7 +128,7 @@ DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t
   }
   ControllerTimeLine line(slot.bus, slot.device, slot.function, lineStart);
   DeviceWorkResult result =
-      WorkOnDevice(run.state, index, image, run.workerDialog, console ? &*console : nullptr);
+      WorkOnDevice(run.state, index, image, run.workerDialog, console ? &*console : nullptr, steps);
   lineStart = line.End();
   return result;
 }
@@ -133,12 +139,13 @@ DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t
 void WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t& lineStart) {
   const std::size_t index = run.devices[k];
   run.ledger.Started(index);
-  const DeviceWorkResult result = GuardBoardWork(run.state, index, [&run, k, &lineStart] {
+  DeviceWorkResult result = GuardBoardWork(run.state, index, [&run, k, &lineStart](BoardSteps& steps) {
     const ScopedThreadLabel label(BoardName(run.devices[k]), LabelUse::kTracePrefix);
-    DeviceWorkResult work = WorkOnDeviceOnItsLine(run, k, lineStart);
+    DeviceWorkResult work = WorkOnDeviceOnItsLine(run, k, lineStart, steps);
     run.compared[k] = work.comparedFw;
     return work;
   });
+  run.work[k] = std::move(result.work);
   LeaveConfigAccessTurn();
   run.ends[k].store(result.counted ? kEndedCounted : kEndedNotCounted, std::memory_order_release);
 }
@@ -214,6 +221,7 @@ void TakeInEnds(ParallelRun& run, const std::vector<std::size_t>& ending) {
     const std::size_t barDevice = run.devices[run.ended++];
     const bool counted = run.ends[k].load(std::memory_order_acquire) == kEndedCounted;
     CountOutcome(run.state, index, counted, run.dialog, run.tally, barDevice);
+    run.records.Board(run.state, index, counted, run.work[k]);
     run.progress.Finish(k);
     run.ledger.Finished(index, run.state.devices.slots[index].status);
   }
@@ -237,9 +245,9 @@ void DialogPass(ParallelRun& run, std::chrono::milliseconds wait) {
 }  // namespace
 
 std::size_t WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>& devices, int jobs,
-                                RunDialog& dialog, Tally& tally, BoardLedger& ledger) {
+                                RunDialog& dialog, Tally& tally, BoardLedger& ledger, RunRecords& records) {
   if (devices.empty()) return 0;
-  ParallelRun run(state, devices, dialog, tally, ledger);
+  ParallelRun run(state, devices, dialog, tally, ledger, records);
   const ScopedThreadLabel label("the dialog thread", LabelUse::kDiagnostics);
   const uint64_t runStart = StationTimeNs();
   LeaveConfigAccessTurn();  // the workers make the accesses from here on

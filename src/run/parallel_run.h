@@ -21,6 +21,7 @@
 
 #include "run/board_ledger.h"
 #include "run/device_run.h"
+#include "run/run_records.h"
 
 namespace tamsel {
 
@@ -28,8 +29,9 @@ namespace tamsel {
 // with up to `jobs` workers; returns when all are done, with how many of
 // the devices (from the first) were handed out: all of them, fewer after an
 // interrupt, none when no worker could be started. The tally ends as a
-// one-after-another run's would; each start and end is noted in `ledger`.
+// one-after-another run's would; each start and end is noted in `ledger`,
+// and each device's record goes to `records` as its outcome is counted.
 std::size_t WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>& devices, int jobs,
-                                RunDialog& dialog, Tally& tally, BoardLedger& ledger);
+                                RunDialog& dialog, Tally& tally, BoardLedger& ledger, RunRecords& records);
 
 }  // namespace tamsel

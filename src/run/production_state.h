@@ -7,13 +7,16 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "files/embedded_files.h"
 #include "files/firmware_check.h"
 #include "files/ini_settings.h"
+#include "files/records.h"
 #include "hw/device_table.h"
 #include "platform/instance_lock.h"
 #include "platform/local_clock.h"
+#include "platform/tick_clock.h"
 
 namespace tamsel {
 
@@ -27,6 +30,7 @@ struct ProgramOptions {
   bool m_bDisablePM = false;  // /P: recognised, not acted on
   bool m_bAutoMode = false;   // /A: always present
   int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
+  bool fast = false;          // /FAST: the fast protocol (hw/hardware_operations.h)
   // /L: the version, put over the settings file's restriction once that is read.
   std::optional<std::string> limitVersion;
 };
@@ -63,9 +67,11 @@ struct ProductionState {
   CarriedImageKind carriedImage = CarriedImageKind::kFirmware;  // what the carried image is
   std::string m_strFWBinFile;                                   // the carried image's file name
   LocalClock* clock = &SystemLocalClock();                      // date and time of the records
+  TickClock* realClock = &SteadyTickClock();                    // the records' real elapsed times
   RunEnding ending = RunEnding::kUndecided;                     // how the run ended: the exit code's source
   BoardCounts boards;                                           // what the last run did, set at its end
-  std::unique_ptr<InstanceLock> instanceLock;                   // this machine's, held to the end
+  std::vector<RunRecord> runRecords;           // this program's runs, appended with its exit code as it ends
+  std::unique_ptr<InstanceLock> instanceLock;  // this machine's, held to the end
 };
 
 // The overall pass flag: 0 at program start, set to 1 only by an automatic

@@ -22,6 +22,7 @@
 #include "run/op_status.h"
 #include "run/parallel_run.h"
 #include "run/run_outcome.h"
+#include "run/run_records.h"
 
 namespace tamsel {
 
@@ -71,20 +72,22 @@ std::vector<std::size_t> BoardsToWorkOn(ProductionState& state) {
 // One board of the one-after-another run, worked on (the loaded image
 // shared from one board to the next), tallied and stepped.
 void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally,
-                        BoardLedger& ledger) {
+                        BoardLedger& ledger, RunRecords& records) {
   ledger.Started(index);
   const ScopedThreadLabel label(BoardName(index), LabelUse::kDiagnostics);
   std::optional<ProgressReporter> console;
   if (state.options.m_bCmdMode) {
     console.emplace(std::cout, [&dialog] { dialog.vPumpMessages(); });
   }
-  const DeviceWorkResult result = GuardBoardWork(state, index, [&] {
-    return WorkOnDevice(state, index, LoadedImage(state.firmware), dialog, console ? &*console : nullptr);
+  const DeviceWorkResult result = GuardBoardWork(state, index, [&](BoardSteps& steps) {
+    return WorkOnDevice(state, index, LoadedImage(state.firmware), dialog, console ? &*console : nullptr,
+                        steps);
   });
   if (result.comparedFw) {
     tally.strFW = *result.comparedFw;
   }
   CountOutcome(state, index, result.counted, dialog, tally, index);
+  records.Board(state, index, result.counted, result.work);
   ledger.Finished(index, state.devices.slots[index].status);
 }
 
@@ -92,26 +95,27 @@ void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& di
 // also when no worker could be started. After an interrupt no further
 // board is started.
 void WorkOnDevices(ProductionState& state, const std::vector<std::size_t>& boards, RunDialog& dialog,
-                   Tally& tally, BoardLedger& ledger) {
+                   Tally& tally, BoardLedger& ledger, RunRecords& records) {
   std::size_t handedOut = 0;
   if (state.options.jobs > 1) {
-    handedOut = WorkOnDevicesAtOnce(state, boards, state.options.jobs, dialog, tally, ledger);
+    handedOut = WorkOnDevicesAtOnce(state, boards, state.options.jobs, dialog, tally, ledger, records);
   }
   for (std::size_t k = handedOut; k < boards.size() && !InterruptRequested(); ++k) {
-    WorkOnDeviceInTurn(state, boards[k], dialog, tally, ledger);
+    WorkOnDeviceInTurn(state, boards[k], dialog, tally, ledger, records);
   }
 }
 
 // Boards an interrupt kept from being started are recorded as not worked
 // on, and the operator is told how many were left unflashed.
 void RecordUnstartedBoards(ProductionState& state, const std::vector<std::size_t>& unstarted,
-                           std::size_t boards) {
+                           std::size_t boards, RunRecords& records) {
   if (unstarted.empty()) {
     return;
   }
   std::string names;
   for (const std::size_t index : unstarted) {
     state.devices.slots[index].status = op_status::kNoOperations;
+    records.NotStarted(state, index);
     names += " " + BoardName(index);
   }
   const std::string text = "Interrupted: " + std::to_string(unstarted.size()) + " of " +
@@ -181,15 +185,17 @@ void OnBnClickedButtonStart(ProductionState& state, RunDialog& dialog) {
   for (DeviceSlot& slot : devices.slots) {
     slot.status = op_status::kNoOperations;
   }
+  RunRecords records(state);
   if (UpdateChosen(state.m_pINI)) {
     CheckFirmwareFile(state, tally);
+    records.TakeImage(state.firmware);
   }
   const std::vector<std::size_t> boards = BoardsToWorkOn(state);
   BoardLedger ledger(boards);
   ClosingRecords closing(state, ledger);
-  WorkOnDevices(state, boards, dialog, tally, ledger);
+  WorkOnDevices(state, boards, dialog, tally, ledger, records);
   const std::vector<std::size_t> unstarted = ledger.At(BoardLedger::Stage::kNotStarted);
-  RecordUnstartedBoards(state, unstarted, boards.size());
+  RecordUnstartedBoards(state, unstarted, boards.size(), records);
   vShowDeviceStatus(state, dialog);
   if (closing.ClaimForNormalEnd()) {
     bSaveLog(ProductionLogSetting{state.m_szStartDir, state.devices, state.m_pINI,
@@ -199,12 +205,15 @@ void OnBnClickedButtonStart(ProductionState& state, RunDialog& dialog) {
   WriteOperatorLine(RunSummaryLine(state, tally), state.options.m_bCmdMode);
   dialog.vEnableDialogControls();
   dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);
+  RunRecord run = records.End();  // the work is over; a warning box may wait for the operator
   if (state.options.m_bAutoMode) {
     EndAutomaticRun(state, dialog, tally);
   }
   if (!unstarted.empty()) {
     state.ending = RunEnding::kInterrupted;  // whatever the verdict: boards were left unflashed
   }
+  run.passed = g_iOverallPass == 1;
+  state.runRecords.push_back(std::move(run));
 }
 
 }  // namespace tamsel

@@ -5,14 +5,17 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
 
 #include "files/history_log.h"
+#include "files/records.h"
 #include "imagegen/image_builder.h"
 #include "platform/interrupt_request.h"
 #include "platform/scratch_directory.h"
+#include "records_support/record_schema_check.h"
 #include "run/device_inventory.h"
 #include "run/recording_run_dialog.h"
 #include "run/run_controller.h"
@@ -24,7 +27,8 @@ namespace tamsel {
 // A scanned simulated machine, a working directory holding the default image
 // as "1300BC00.ROM", and the state of an interactive update run over it,
 // its records stamped 2026-12-10 09:05:07. No interrupt is pending at its
-// start, and none is left at its end.
+// start, and none is left at its end. The records it leaves in the records
+// file are checked against their schema.
 class RunFixture {
  public:
   explicit RunFixture(const std::vector<ControllerJson>& controllers)
@@ -49,6 +53,9 @@ class RunFixture {
     }
   }
   ~RunFixture() {
+    if (std::filesystem::is_regular_file(work.Path(kRecordsFileName))) {
+      EXPECT_TRUE(RecordsFileConformsToSchema(work.Path(kRecordsFileName)));
+    }
     History().SetEcho(stdout);
     History().SetDirectory("");
     History().SetClock(nullptr);

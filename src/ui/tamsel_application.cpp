@@ -13,10 +13,7 @@ int CTamsel::InitInstance(const std::vector<std::string>& arguments, EmbeddedTab
   dialog.state().carriedFiles = carriedFiles;
   dialog.state().carriedImage = carriedImage;
   dialog.DoModal(arguments);
-  if (const std::optional<int> code = dialog.requestedExitCode()) {
-    return *code;
-  }
-  return ExitCodeForEnding(dialog.state().ending, dialog.state().boards);
+  return ExitCodeAtProgramEnd(dialog.state(), dialog.requestedExitCode());
 }
 
 }  // namespace tamsel

@@ -1,7 +1,8 @@
 #pragma once
 // CTamsel, the application object: it picks the view, runs the main dialog
 // modally and turns the way the program ended (the exit code start-up asked
-// for, else the ending the dialog recorded) into the process's exit code.
+// for, else the ending the dialog recorded) into the process's exit code,
+// which the last run's record carries.
 
 #include <string>
 #include <vector>

@@ -7,6 +7,7 @@
 #include <regex>
 #include <set>
 
+#include "platform/native_path.h"
 #include "records_schema_text.h"
 
 namespace tamsel {
@@ -181,7 +182,7 @@ testing::AssertionResult ConformsToRecordSchema(std::string_view line) {
 }
 
 testing::AssertionResult RecordsFileConformsToSchema(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
+  std::ifstream in(FileSystemPath(path), std::ios::binary);
   const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
   if (text.empty() || text.back() != '\n') {
     return testing::AssertionFailure() << path << " is missing, empty or does not end in a line feed";
