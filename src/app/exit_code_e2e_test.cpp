@@ -48,6 +48,25 @@ TEST_F(EndToEnd, StaleReadOnlyPassVerdictDoesNotMakeAFailingRunPass) {
   EXPECT_EQ(HistoryMessages().back(), "QOR584xFWUpgrade Fail() !\r");
 }
 
+// A records file that cannot be written (a folder holds its name) is said
+// on standard error, record by record, and the run's verdict and exit code
+// are its own.
+TEST_F(EndToEnd, RecordsThatCannotBeWrittenChangeNeitherVerdictNorExitCode) {
+  UseMachine(ControllersAtBuses(1));
+  fs::create_directory(work.Path(kRecordsFileName));
+
+  const TamselwinResult result = Run({"/S"});
+
+  ASSERT_FALSE(result.hung);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(work.Read("result.log"), "Pass\r\n");
+  const std::string cannot = "The records file " + RecordsFilePath(work.dir()) + " cannot be written";
+  for (const char* what : {"the board record of slot 0 is not in it", "the run record is not in it"}) {
+    EXPECT_NE(result.err.find(cannot), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find(what), std::string::npos) << result.err;
+  }
+}
+
 // A working directory the program cannot write in. A read-only or full file
 // system stops root too, a read-only directory everybody else: the driver
 // cannot even be written, the run ends through Cancel and its "Fail" cannot
@@ -127,6 +146,9 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
   if (GetParam() == Unwritable::kRemovedMidRun) {
     EXPECT_TRUE(removed);
     EXPECT_NE(result.out.find("QOR584xFWUpgrade Fail() !"), std::string::npos);
+    EXPECT_NE(result.err.find("The records file " + RecordsFilePath(directory) + " cannot be written"),
+              std::string::npos)
+        << result.err;
   } else {
     EXPECT_NE(result.err.find("LoadQorIODriver Error !! cannot write the carried file " +
                               JoinPath(directory, "QorIo.sys") + ": "),

@@ -63,6 +63,7 @@ TEST_P(InterruptedRunEndToEnd, LeavesEveryChipUntouchedOrUpdatedWithRecordsThatM
       << result.err;
   EXPECT_EQ(work.Read("result.log"), "Pass\r\n") << "the verdict of the boards worked on";
   ExpectNoCarriedFileLeft();
+  ExpectRecordsAgreeWithTheLogs(work, {2});  // the boards not started: "none"
 }
 
 INSTANTIATE_TEST_SUITE_P(Runs, InterruptedRunEndToEnd,

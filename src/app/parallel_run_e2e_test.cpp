@@ -30,7 +30,32 @@ struct StationRecords {
   std::string resultLog;
   std::vector<long> updateMs;  // each board's "iUpdate: N ms", in the order written
   long stationMs = -1;
+  RecordsInFile records;
 };
+
+// What a board's record says of it that does not depend on how the run was
+// made (one after another or at once): its slot, chip, firmware, status,
+// outcome, attempts and the steps that ran.
+std::string BoardFacts(const BoardRecord& board) {
+  std::string facts = std::to_string(board.slot) + " " + (board.chip ? board.chip->name : "no chip") + " " +
+                      HexText(board.runningBefore, true) + " " +
+                      (board.storedBefore ? HexText(*board.storedBefore, true) : "none") + " " +
+                      (board.storedAfter ? HexText(*board.storedAfter, true) : "none") + " " +
+                      std::to_string(board.statusCode) + " " +
+                      std::to_string(static_cast<int>(board.outcome)) + " " + std::to_string(board.attempts);
+  for (const std::optional<StepTime>* step :
+       {&board.times.erase, &board.times.blankCheck, &board.times.program, &board.times.verify}) {
+    facts += step->has_value() ? " step" : " -";
+  }
+  return facts;
+}
+
+std::vector<std::string> BoardFactsOf(const RecordsInFile& records) {
+  std::vector<std::string> facts;
+  for (const BoardRecord& board : records.boards) facts.push_back(BoardFacts(board));
+  std::sort(facts.begin(), facts.end());
+  return facts;
+}
 
 long Number(const std::string& text, const std::regex& pattern) {
   std::smatch match;
@@ -98,6 +123,8 @@ class ParallelRunEndToEnd : public EndToEnd {
       if (const long ms = Number(line, updateLine); ms >= 0) records.updateMs.push_back(ms);
     }
     records.stationMs = Number(machine.Read(sim::kModeledTimeFileName), std::regex(R"("station_ms": (\d+))"));
+    ExpectRecordsAgreeWithTheLogs(work, {records.exitCode});
+    records.records = Records();
     return records;
   }
 };
@@ -136,6 +163,24 @@ TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurnInTh
   EXPECT_LE(std::labs(atOnce.stationMs - (before + slowest)), static_cast<long>(kBoards) + 2)
       << "in turn " << inTurn.stationMs << " ms, at once " << atOnce.stationMs << " ms, slowest board "
       << slowest << " ms";
+
+  // Their records tell the same boards; the run records, the same run in
+  // the modeled time each took.
+  EXPECT_EQ(BoardFactsOf(atOnce.records), BoardFactsOf(inTurn.records));
+  ASSERT_EQ(inTurn.records.runs.size(), 1u);
+  ASSERT_EQ(atOnce.records.runs.size(), 1u);
+  const RunRecord& turnRun = inTurn.records.runs[0];
+  const RunRecord& onceRun = atOnce.records.runs[0];
+  EXPECT_EQ(turnRun.run.options.jobs, 1);
+  EXPECT_EQ(onceRun.run.options.jobs, 16);
+  EXPECT_EQ(onceRun.tally, turnRun.tally);
+  EXPECT_EQ(onceRun.passed, turnRun.passed);
+  ASSERT_TRUE(turnRun.time.modeledMs && onceRun.time.modeledMs);
+  EXPECT_LE(*turnRun.time.modeledMs, static_cast<uint64_t>(inTurn.stationMs));
+  EXPECT_GE(*turnRun.time.modeledMs,
+            static_cast<uint64_t>(std::accumulate(inTurn.updateMs.begin(), inTurn.updateMs.end(), 0L)));
+  EXPECT_LE(*onceRun.time.modeledMs, static_cast<uint64_t>(atOnce.stationMs));
+  EXPECT_GE(*onceRun.time.modeledMs, static_cast<uint64_t>(slowest));
 }
 
 // A station that lets only one worker thread start (as a system at its
@@ -159,6 +204,7 @@ TEST_F(EndToEnd, AWorkerTheSystemRefusesLeavesItsBoardsToTheOneThatStarted) {
                                                     Record(1, "241224000002", 4, "Pass")}));
   EXPECT_EQ(work.Read("result.log"), "Pass\r\n");
   ExpectNoCarriedFileLeft();
+  ExpectRecordsAgreeWithTheLogs(work, {0});
 }
 
 }  // namespace

@@ -46,11 +46,12 @@ TEST_F(EndToEnd, AStartDirectoryWithANonAsciiNameKeepsEveryRecordThere) {
     files.push_back(NarrowPath(entry.path().filename()));
   }
   std::sort(files.begin(), files.end());
-  ASSERT_EQ(files.size(), 4u) << "the daily log, SampleLog.csv, history.log and result.log";
+  ASSERT_EQ(files.size(), 5u) << "the daily log, SampleLog.csv, history.log, result.log and the records";
   EXPECT_TRUE(std::regex_match(files[0], std::regex(R"(\d{8}\.log)"))) << files[0];
   EXPECT_EQ(files[1], "SampleLog.csv");
   EXPECT_EQ(files[2], "history.log");
   EXPECT_EQ(files[3], "result.log");
+  EXPECT_EQ(files[4], "tamselwin-records.jsonl");
   EXPECT_EQ(ReadNamed(JoinPath(folder, "result.log")), "Pass\r\n");
   const std::string log = ReadNamed(JoinPath(folder, files[0]));
   EXPECT_EQ(ReadNamed(JoinPath(folder, "SampleLog.csv")), log);

@@ -1,5 +1,7 @@
 // End-to-end: the built tamselwin started on simulated machines made here,
 // its records and exit codes checked byte for byte.
+#include <thread>
+
 #include "app/end_to_end_fixture.h"
 
 namespace tamsel {
@@ -35,7 +37,8 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
                                }));
   EXPECT_NE(result.out.find("QOR584xFWUpgrade Success !"), std::string::npos);
   ExpectNoCarriedFileLeft();
-  EXPECT_EQ(WorkFiles().size(), 4u);  // daily log, SampleLog.csv, history.log, result.log
+  // The daily log, SampleLog.csv, history.log, result.log and the records.
+  EXPECT_EQ(WorkFiles().size(), 5u);
 
   // A second run finds the new firmware running.
   const TamselwinResult second = Run();
@@ -44,6 +47,28 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   ASSERT_EQ(records.size(), 4u);
   EXPECT_EQ(records[2], Record(0, "25061300bc00", 3, "Pass"));
   EXPECT_EQ(records[3], Record(1, "25061300bc00", 4, "Pass"));
+
+  // The records tell both runs as the logs do; the firmware each chip was
+  // read back to hold after the first run is what the second found there.
+  ExpectRecordsAgreeWithTheLogs(work, {0, 0});
+  const RecordsInFile written = Records();
+  ASSERT_EQ(written.runs.size(), 2u);
+  EXPECT_NE(written.runs[0].run.runId, written.runs[1].run.runId);
+  for (std::size_t run = 0; run < 2; ++run) {
+    for (const BoardRecord& board : written.BoardsOf(written.runs[run].run.runId)) {
+      SCOPED_TRACE("run " + std::to_string(run) + " slot " + std::to_string(board.slot));
+      ASSERT_TRUE(board.chip.has_value());
+      EXPECT_EQ(board.chip->name, "W25X40CL");
+      EXPECT_EQ(board.attempts, 1u);
+      ASSERT_TRUE(board.storedBefore && board.storedAfter);
+      EXPECT_EQ(HexText(*board.storedBefore, true), run == 0 ? "241224000002" : "25061300BC00");
+      EXPECT_EQ(HexText(*board.storedAfter, true), "25061300BC00");
+      EXPECT_TRUE(board.times.erase && board.times.blankCheck && board.times.program && board.times.verify);
+    }
+    EXPECT_EQ(written.runs[run].run.options,
+              (RunOptionsRecord{RecordOperation::kUpdate, 1, false, std::nullopt}));
+    EXPECT_EQ(written.runs[run].image->file, work.Path("1300BC00.ROM"));
+  }
 }
 
 // One of two boards fails: result.log keeps "Pass", the exit status says a
@@ -79,6 +104,46 @@ TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatControllerAndTheExitStatusSaysS
                                                                     << result.err;
     }
     EXPECT_EQ(result.out.find("Dev[1] 04:00.0"), std::string::npos) << "only under /CMD";
+    ExpectRecordsAgreeWithTheLogs(caseWork, {3});
+  }
+}
+
+// Two stations' instances on two simulated machines, started at once in one
+// working directory, append to one records file: every line is a whole
+// record of the schema, and each run's records are all there, its boards'
+// and its own, under its station's name.
+TEST_F(EndToEnd, TwoInstancesAppendingToOneRecordsFileLeaveEveryLineWhole) {
+  UseDefaultMachine();
+  ScratchDirectory otherMachine;
+  std::string error;
+  ASSERT_TRUE(sim::WriteDefaultMachine(otherMachine.dir(), error)) << error;
+  const std::string stations[] = {"LINE-PC-07", "LINE-PC-08"};
+  TamselwinLaunch launches[] = {{work.dir(), machine.dir(), {"/S"}},
+                                {work.dir(), otherMachine.dir(), {"/S"}}};
+  for (int i = 0; i < 2; ++i) launches[i].environment = {{"TAMSEL_STATION", stations[i]}};
+  TamselwinResult results[2];
+  std::thread second([&] { results[1] = LaunchTamselwin(launches[1]); });
+  results[0] = LaunchTamselwin(launches[0]);
+  second.join();
+
+  for (const TamselwinResult& result : results) {
+    ASSERT_FALSE(result.hung);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+  }
+  EXPECT_TRUE(RecordsFileConformsToSchema(RecordsFilePath(work.dir())));
+  const std::string text = work.Read(kRecordsFileName);
+  EXPECT_EQ(std::count(text.begin(), text.end(), '\n'), 6) << text;
+  const RecordsInFile records = Records();
+  ASSERT_EQ(records.runs.size(), 2u);
+  for (const std::string& station : stations) {
+    const auto run =
+        std::find_if(records.runs.begin(), records.runs.end(),
+                     [&station](const RunRecord& record) { return record.run.station == station; });
+    ASSERT_NE(run, records.runs.end()) << station;
+    EXPECT_EQ(run->tally, (RunTally{2, 2, 0, 0})) << station;
+    const std::vector<BoardRecord> boards = records.BoardsOf(run->run.runId);
+    ASSERT_EQ(boards.size(), 2u) << station;
+    for (const BoardRecord& board : boards) EXPECT_EQ(board.run, run->run) << station;
   }
 }
 
@@ -169,6 +234,11 @@ TEST_F(EndToEnd, ControllerRefusedByTheRestrictionIsLoggedAsNotWorkedOn) {
   EXPECT_TRUE(std::none_of(history.begin(), history.end(), [](const std::string& line) {
     return line.find("Error =>") != std::string::npos;
   }));
+  ExpectRecordsAgreeWithTheLogs(work, {0});
+  const RecordsInFile records = Records();
+  ASSERT_EQ(records.runs.size(), 1u);
+  EXPECT_EQ(records.runs[0].run.options.versionLimit, "2506XX00BC00");
+  EXPECT_EQ(records.runs[0].tally, (RunTally{2, 1, 0, 1}));
 }
 
 // A machine file the simulator cannot read: the operator is told why the

@@ -89,7 +89,9 @@ std::optional<std::string> NarrowName(std::string_view utf8, std::string& encodi
 // The path of the tamselwin program in the test program's own directory.
 std::string TamselwinBesideThisProgram();
 
-inline TamselwinResult RunTamselwin(const TamselwinLaunch& launch) {
+// Starts that program (the tests call RunTamselwin of app/end_to_end_fixture.h,
+// which also checks the records the run leaves).
+inline TamselwinResult LaunchTamselwin(const TamselwinLaunch& launch) {
   return LaunchProgram(TamselwinBesideThisProgram(), launch);
 }
 

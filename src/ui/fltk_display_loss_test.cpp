@@ -22,7 +22,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/tamselwin_launch.h"
+#include "app/end_to_end_fixture.h"
 #include "platform/scratch_directory.h"
 #include "run/test_machine_json.h"
 
