@@ -315,6 +315,14 @@ bool ReadLatency(DescriptionReader& r, const JsonValue& object, LatencyModel& la
       });
 }
 
+bool ReadHost(DescriptionReader& r, const JsonValue& object, HostDescription& host) {
+  return r.Members(object, "host", {"cpus"},
+                   [&](const std::string&, const JsonValue& v, const std::string& p) {
+                     if (!r.Unsigned(v, p, kMaxHostCpus, host.cpus)) return false;
+                     return host.cpus != 0 || r.Fail(v, p, "must not be 0");
+                   });
+}
+
 template <typename Entry, typename ReadEntry>
 bool ReadList(DescriptionReader& r, const JsonValue& list, const std::string& name, std::vector<Entry>& out,
               ReadEntry read) {
@@ -364,12 +372,13 @@ bool ParseMachineDescription(std::string_view text, MachineDescription& descript
   }
   description = MachineDescription{};
   DescriptionReader r(fault);
-  const bool ok = r.Members(root, "", {"controllers", "devices", "latency", "system_64bit"},
+  const bool ok = r.Members(root, "", {"controllers", "devices", "latency", "host", "system_64bit"},
                             [&](const std::string& key, const JsonValue& v, const std::string& p) {
                               if (key == "controllers")
                                 return ReadList(r, v, p, description.controllers, ReadController);
                               if (key == "devices") return ReadList(r, v, p, description.devices, ReadDevice);
                               if (key == "latency") return ReadLatency(r, v, description.latency);
+                              if (key == "host") return ReadHost(r, v, description.host);
                               return r.Bool(v, p, description.system64Bit);
                             });
   if (!ok) return false;

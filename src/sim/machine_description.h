@@ -12,6 +12,7 @@
 //              busy, d3_after, vanish_after, stall { after, ms } }
 //   devices[]: location, vendor_id, device_id, multifunction
 //   latency { port_ns, memory_read_ns, memory_write_ns, map_ns, spi_byte_ns }
+//   host { cpus } (the host's processors: requests served at once, 1 to 64, default 4)
 //   system_64bit (default true: 8-byte map replies, the 64-bit driver file)
 
 #include <array>
@@ -42,6 +43,13 @@ struct LatencyModel {
   uint32_t mapNs = 5000;         // map, unmap and other driver requests
   uint32_t spiByteNs = 250;      // one byte on the SPI wire
 };
+
+// The host PC: how many driver requests its processors serve at once.
+struct HostDescription {
+  uint32_t cpus = 4;
+};
+
+inline constexpr uint32_t kMaxHostCpus = 64;
 
 struct ControllerDescription {
   PciLocation location;
@@ -74,6 +82,7 @@ struct MachineDescription {
   std::vector<ControllerDescription> controllers;
   std::vector<DeviceDescription> devices;
   LatencyModel latency;
+  HostDescription host;
   bool system64Bit = true;
 };
 
