@@ -18,12 +18,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A driver whose replies the test scripts, recording every request.
-struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
+// A driver whose replies the test scripts, recording every request and the
+// session (numbered from 1 in the order opened) it came through.
+struct ScriptedDriver final : InProcessDriver {
   struct Seen {
     uint32_t code;
     std::vector<uint8_t> input;
     std::size_t outputSize;
+    int session = 0;
+  };
+  class Session final : public DeviceIoEnd {
+   public:
+    Session(ScriptedDriver& driver, int number) : driver_(driver), number_(number) {}
+    DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
+                                  std::span<uint8_t> output) override {
+      driver_.seen.push_back({code, {input.begin(), input.end()}, output.size(), number_});
+      return driver_.reply(code, input, output);
+    }
+
+   private:
+    ScriptedDriver& driver_;
+    int number_;
   };
   // By default answers as the real driver does: writes report their byte count.
   std::function<DeviceIoReply(uint32_t, std::span<const uint8_t>, std::span<uint8_t>)> reply =
@@ -38,6 +53,7 @@ struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
   bool startFails = false;
   int starts = 0;
   int stops = 0;
+  int sessions = 0;
 
   bool Start(std::string& error) override {
     ++starts;
@@ -45,12 +61,9 @@ struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
     return !startFails;
   }
   void Stop() override { ++stops; }
-  DeviceIoEnd& Device() override { return *this; }
-  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
-                                std::span<uint8_t> output) override {
-    seen.push_back({code, {input.begin(), input.end()}, output.size()});
-    return reply(code, input, output);
-  }
+  DeviceIoEnd& Device() override { return own; }
+  std::unique_ptr<DeviceIoEnd> OpenSession() override { return std::make_unique<Session>(*this, ++sessions); }
+  Session own{*this, 0};
 };
 
 struct ScriptedPlatform final : HardwarePlatform {
