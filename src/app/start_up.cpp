@@ -164,8 +164,16 @@ bool ReadJobCount(ProductionState& state, StartUpDialog& dialog) {
   return false;
 }
 
-// /O, /C:, /P, /A, /J:n and /L. False when start-up ends here (/L without a
-// version, a bad /J:n).
+// /FAST, taken out of the text before /L takes its version.
+void ReadFastOption(ProgramOptions& options) {
+  if (HasOption(g_strInitCmd, "/FAST")) {
+    options.fast = true;
+    RemoveOption(g_strInitCmd, "/FAST", true);
+  }
+}
+
+// /O, /C:, /P, /A, /J:n, /FAST and /L. False when start-up ends here (/L
+// without a version, a bad /J:n).
 bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
   ProgramOptions& options = state.options;
   if (HasOption(g_strInitCmd, "/O")) {
@@ -184,6 +192,7 @@ bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
   if (!ReadJobCount(state, dialog)) {
     return false;
   }
+  ReadFastOption(options);
   if (HasOption(g_strInitCmd, "/L")) {
     state.restriction.m_bLimitFWVer = 1;
     RemoveOption(g_strInitCmd, "/L", true);
@@ -237,6 +246,9 @@ void RunStartUp(const std::vector<std::string>& arguments, ProductionState& stat
     ReportDriverNotLoaded(reason, dialog);
     LeaveToOperator(dialog);
     return;
+  }
+  if (state.options.fast) {
+    UseFastProtocol();
   }
   InitDevProcess(state.devices);
   dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);

@@ -10,6 +10,7 @@
 
 #include "hw/controller_time.h"
 #include "hw/hardware_operations.h"
+#include "hw/thread_driver_session.h"
 #include "run/dialog_thread_queue.h"
 
 namespace tamsel {
@@ -110,6 +111,7 @@ uint64_t WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t lineStart) {
 }
 
 void Worker(ParallelRun& run, uint64_t runStart) {
+  const ThreadDriverSession session;  // under the fast protocol, the worker's own
   uint64_t lineStart = runStart;
   for (std::size_t k = run.next.fetch_add(1); k < run.devices.size(); k = run.next.fetch_add(1)) {
     lineStart = WorkOnOneDevice(run, k, lineStart);

@@ -26,6 +26,7 @@ struct ProgramOptions {
   bool m_bDisablePM = false;  // /P: recognised, not acted on
   bool m_bAutoMode = false;   // /A: always present
   int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
+  bool fast = false;          // /FAST: the fast protocol (hw/hardware_operations.h)
 };
 
 // The most devices a run works on at once: one per slot of the table.
