@@ -1,7 +1,9 @@
 #include "sim/machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/qorio_requests.h"
 
@@ -10,6 +12,15 @@ namespace tamsel::sim {
 namespace {
 
 constexpr uint32_t kDefaultBarBase = 0xF0000000u;
+constexpr uint64_t kLeadNs = 2'000'000;
+constexpr int kYieldsBeforeSleep = 16;
+
+// A number of the calling thread's own, never 0 or Machine::kSharedSession.
+uint32_t ThreadToken() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t token = next.fetch_add(1, std::memory_order_relaxed);
+  return token;
+}
 constexpr uint32_t kDefaultBarStride = 0x100000u;
 constexpr uint32_t kWindowInBar = 0x1000;
 constexpr uint32_t kSataAhciClass = 0x010601;
@@ -43,7 +54,7 @@ PciFunctionSetup DeviceSetup(const DeviceDescription& d) {
 class Machine::Session final : public DeviceIoEnd {
  public:
   Session(Machine& machine, std::size_t number) : machine_(machine) { state_.number = number; }
-  ~Session() override { machine_.CloseSession(state_.number); }
+  ~Session() override { machine_.CloseSession(state_); }
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
 
@@ -120,12 +131,15 @@ std::unique_ptr<DeviceIoEnd> Machine::OpenSession() {
   return nullptr;
 }
 
-void Machine::CloseSession(std::size_t number) {
+void Machine::CloseSession(const SessionState& session) {
   const std::lock_guard<std::mutex> guard(stationLock_);
   for (std::size_t slot = 0; slot < kMaxMappings; ++slot) {
-    if (mappings_[slot].load(std::memory_order_relaxed) != 0 && mappedBy_[slot] == number) Unmapped(slot);
+    if (mappings_[slot].load(std::memory_order_relaxed) != 0 && mappedBy_[slot] == session.number) {
+      Unmapped(slot);
+    }
   }
-  sessionOpen_[number] = false;
+  if (session.used.load(std::memory_order_relaxed)) sessionsInUse_.fetch_sub(1, std::memory_order_relaxed);
+  sessionOpen_[session.number] = false;
 }
 
 // Under the station's lock.
@@ -203,6 +217,60 @@ uint64_t Machine::EndOwnLine(std::size_t controller) {
   return c.clock.NowNs();
 }
 
+SharedNeeds Machine::Needs(const SessionState& session, RequestKind kind) const {
+  SharedNeeds needs;
+  needs.session = session.number;
+  needs.configuration = kind == RequestKind::kConfiguration;
+  needs.sessionsInUse = sessionsInUse_.load(std::memory_order_relaxed);
+  // Each line through a session of its own thread's is a session at work;
+  // the other lines share sessions and count as one.
+  std::size_t inStep = 0;
+  bool sharing = false;
+  for (const std::unique_ptr<Controller>& c : controllers_) {
+    if (!c->ownLine.load(std::memory_order_relaxed)) continue;
+    if (c->inStep.load(std::memory_order_relaxed)) {
+      ++inStep;
+    } else {
+      sharing = true;
+    }
+  }
+  needs.sessionsAtWork = std::max<std::size_t>(inStep + (sharing ? 1 : 0), 1);
+  return needs;
+}
+
+uint64_t Machine::EarliestInStepNs(uint32_t thread) const {
+  uint64_t earliest = UINT64_MAX;
+  for (const std::unique_ptr<Controller>& c : controllers_) {
+    if (c->ownLine.load(std::memory_order_relaxed) && c->inStep.load(std::memory_order_relaxed) &&
+        c->thread.load(std::memory_order_relaxed) != thread) {
+      earliest = std::min(earliest, c->clock.NowNs());
+    }
+  }
+  return earliest;
+}
+
+void Machine::KeepInStep(Controller& controller, const SessionState& session) {
+  if (!controller.ownLine.load(std::memory_order_relaxed)) return;
+  const uint32_t me = ThreadToken();
+  uint32_t user = session.thread.load(std::memory_order_relaxed);
+  if (user == 0 && session.thread.compare_exchange_strong(user, me, std::memory_order_relaxed)) user = me;
+  if (user != me && user != kSharedSession) session.thread.store(kSharedSession, std::memory_order_relaxed);
+  const bool inStep = user == me;
+  controller.thread.store(me, std::memory_order_relaxed);
+  controller.inStep.store(inStep, std::memory_order_relaxed);
+  const auto ahead = [&] {
+    const uint64_t earliest = EarliestInStepNs(me);
+    return earliest != UINT64_MAX && controller.clock.NowNs() > earliest + kLeadNs;
+  };
+  for (int round = 0; inStep && ahead(); ++round) {
+    if (round < kYieldsBeforeSleep) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  }
+}
+
 uint64_t Machine::EarliestLineNs() const {
   uint64_t earliest = UINT64_MAX;
   for (const std::unique_ptr<Controller>& c : controllers_) {
@@ -242,7 +310,7 @@ inline void Machine::Charge(Controller& controller, const SessionState& session,
     return;
   }
   controller.clock.AdvanceTo(
-      shared_.Reserve(session.number, configuration, controller.clock.NowNs(), latencyNs, controller.waits));
+      shared_.Reserve(Needs(session, kind), controller.clock.NowNs(), latencyNs, controller.waits));
 }
 
 void Machine::ChargeStation(const SessionState& session, RequestKind kind, uint32_t latencyNs) {
@@ -253,8 +321,7 @@ void Machine::ChargeStation(const SessionState& session, RequestKind kind, uint3
     return;
   }
   RequestWaits waits;  // the station's own requests wait uncounted
-  station_.AdvanceTo(shared_.Reserve(session.number, kind == RequestKind::kConfiguration, station_.NowNs(),
-                                     latencyNs, waits));
+  station_.AdvanceTo(shared_.Reserve(Needs(session, kind), station_.NowNs(), latencyNs, waits));
 }
 
 namespace {
@@ -273,6 +340,9 @@ DeviceIoReply Machine::DeviceIoControl(uint32_t code, std::span<const uint8_t> i
 
 DeviceIoReply Machine::Answer(SessionState& session, uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
+  if (!session.used.load(std::memory_order_relaxed) && !session.used.exchange(true)) {
+    sessionsInUse_.fetch_add(1, std::memory_order_relaxed);
+  }
   Handlers handlers{*this, session};
   const DeviceIoReply reply = qorio::DispatchRequest(handlers, code, input, output);
   if (log_.load(std::memory_order_acquire) != nullptr) Record(code, input, output, reply);
@@ -297,7 +367,10 @@ void Machine::AccessConfig(const SessionState& session, uint64_t latch, Access a
   const int index = LatchedFunction(latch);
   if (Controller* controller = index < 0 ? nullptr : functionControllers_[static_cast<std::size_t>(index)]) {
     std::unique_lock<SpinLock> guard(controller->lock, std::defer_lock);
-    if (LinesRunning()) guard.lock();
+    if (LinesRunning()) {
+      KeepInStep(*controller, session);
+      guard.lock();
+    }
     Charge(*controller, session, RequestKind::kConfiguration, latencyNs);
     access(&functions_[controller->function]);
     return;
@@ -461,7 +534,10 @@ std::optional<Machine::LockedWindow> Machine::LockWindow(const SessionState& ses
   if (const std::optional<MappedWindow> window = wellFormed ? Resolve(address, count) : std::nullopt) {
     Controller& controller = *controllers_[window->controller];
     std::unique_lock<SpinLock> lock(controller.lock, std::defer_lock);
-    if (LinesRunning()) lock.lock();
+    if (LinesRunning()) {
+      KeepInStep(controller, session);
+      lock.lock();
+    }
     if (StillMapped(*window)) {
       return LockedWindow{&controller, *window, std::move(lock)};
     }

@@ -164,6 +164,8 @@ class Machine final : public DeviceIoEnd {
     std::size_t function = 0;
     VirtualClock clock;                // the time its window and chip see
     std::atomic<bool> ownLine{false};  // its work runs on a line of its own
+    std::atomic<bool> inStep{false};   // ... through a session of its own thread's (see KeepInStep)
+    std::atomic<uint32_t> thread{0};   // the thread (a token) that made its last request
     std::unique_ptr<FlashStorage> storage;
     std::unique_ptr<SpiBusDevice> chip;
     std::unique_ptr<ControllerWindow> window;
@@ -196,7 +198,10 @@ class Machine final : public DeviceIoEnd {
   struct SessionState {
     std::size_t number = kOwnSession;
     std::atomic<uint64_t> latch{0};
+    std::atomic<bool> used{false};            // it has made a request
+    mutable std::atomic<uint32_t> thread{0};  // the thread using it (a token), or kSharedSession
   };
+  static constexpr uint32_t kSharedSession = UINT32_MAX;
   // The request handlers of one session, for qorio::DispatchRequest.
   struct Handlers {
     Machine& machine;
@@ -225,7 +230,7 @@ class Machine final : public DeviceIoEnd {
 
   DeviceIoReply Answer(SessionState& session, uint32_t code, std::span<const uint8_t> input,
                        std::span<uint8_t> output);
-  void CloseSession(std::size_t number);
+  void CloseSession(const SessionState& session);
   DeviceIoReply SetDebugLevel(const SessionState& session, std::span<const uint8_t> input);
   DeviceIoReply GetPort(SessionState& session, std::span<const uint8_t> input, std::span<uint8_t> output);
   DeviceIoReply SetPort(SessionState& session, std::span<const uint8_t> input);
@@ -265,6 +270,17 @@ class Machine final : public DeviceIoEnd {
   void ChargeStation(const SessionState& session, RequestKind kind, uint32_t latencyNs);
   // The earliest time at which a line of its own stands.
   uint64_t EarliestLineNs() const;
+  // What a request of the session needs of the shared resources.
+  SharedNeeds Needs(const SessionState& session, RequestKind kind) const;
+  // The earliest time at which a line of its own that another thread than
+  // `thread` works on through a session of its own stands (UINT64_MAX: none).
+  uint64_t EarliestInStepNs(uint32_t thread) const;
+  // A request of work on a line of its own through its thread's own session
+  // waits, in real time, while that line is more than kLeadNs ahead of the
+  // earliest such line of another thread: the shared resources are then
+  // reserved about in the order of modeled time, whichever thread the host
+  // runs first.
+  void KeepInStep(Controller& controller, const SessionState& session);
   // The station's line moves on to the controller (under its lock): its
   // clock takes up the line's time. Or back to the station's own clock.
   void TakeStationLine(Controller& controller);
@@ -290,6 +306,7 @@ class Machine final : public DeviceIoEnd {
   SessionState ownSession_;
   std::mutex linesLock_;  // guards lines of their own beginning and ending
   std::atomic<int> linesRunning_{0};
+  std::atomic<std::size_t> sessionsInUse_{0};  // open sessions that have made a request
   SharedResources shared_;
   std::atomic<uint64_t> stationRequests_{0};
   std::atomic<std::vector<RecordedRequest>*> log_{nullptr};

@@ -205,9 +205,9 @@ TEST_F(TwoBoards, EachRequestIsChargedToTheControllerItReachesOrToTheStation) {
 }
 
 // Five reads on each of two boards on lines of their own from one start, A's
-// made first in real time: what the boards share decides where B's line
-// ends and what B waited for; A never waits. Its line's time is its
-// requests' latencies and its waits.
+// made first in real time: what the boards share decides where the lines
+// end and what they waited for. A line's time is its requests' latencies
+// and its waits.
 struct SharingCase {
   const char* name;
   bool sessionEach;
@@ -215,7 +215,9 @@ struct SharingCase {
   bool configuration;  // configuration reads (two port requests each) or register reads
   uint64_t aEndNs;
   uint64_t bEndNs;
-  uint64_t RequestWaits::*waited;  // what B waited for
+  uint64_t RequestWaits::*waited;  // what they waited for
+  uint64_t aWaitedNs;
+  uint64_t bWaitedNs;
 };
 
 class TwoBoardsSharing : public TwoBoards, public ::testing::WithParamInterface<SharingCase> {};
@@ -238,8 +240,8 @@ TEST_P(TwoBoardsSharing, WhatTheBoardsShareMakesTheLaterWait) {
   const ControllerAccounting b = machine_->Accounting(1);
   EXPECT_EQ(a.lastEndNs, start + c.aEndNs);
   EXPECT_EQ(b.lastEndNs, start + c.bEndNs);
-  EXPECT_EQ(a.waits.mechanismNs + a.waits.sessionNs + a.waits.processorNs, 0u);
-  EXPECT_EQ(b.waits.*c.waited, c.bEndNs - c.aEndNs);
+  EXPECT_EQ(a.waits.*c.waited, c.aWaitedNs);
+  EXPECT_EQ(b.waits.*c.waited, c.bWaitedNs);
   EXPECT_EQ(b.lastEndNs - start,
             b.busyNs - bBusyBefore + b.waits.mechanismNs + b.waits.sessionNs + b.waits.processorNs);
   machine_->EndOwnLine(0);
@@ -249,13 +251,14 @@ TEST_P(TwoBoardsSharing, WhatTheBoardsShareMakesTheLaterWait) {
 
 INSTANTIATE_TEST_SUITE_P(Shared, TwoBoardsSharing,
                          ::testing::Values(SharingCase{"OneSessionServesOneRequestAtATime", false, 4, false,
-                                                       5000, 10000, &RequestWaits::sessionNs},
+                                                       5000, 10000, &RequestWaits::sessionNs, 0, 5000},
                                            SharingCase{"SessionsOfTheirOwnOverlap", true, 4, false, 5000,
-                                                       5000, &RequestWaits::sessionNs},
-                                           SharingCase{"OneProcessorServesOneRequestAtATime", true, 1, false,
-                                                       5000, 10000, &RequestWaits::processorNs},
+                                                       5000, &RequestWaits::sessionNs, 0, 0},
+                                           SharingCase{"OneProcessorIsSharedEvenly", true, 1, false, 10000,
+                                                       10000, &RequestWaits::processorNs, 5000, 5000},
                                            SharingCase{"TheConfigurationMechanismIsOneForTheMachine", true, 4,
-                                                       true, 10000, 20000, &RequestWaits::mechanismNs}),
+                                                       true, 10000, 20000, &RequestWaits::mechanismNs, 0,
+                                                       10000}),
                          [](const auto& testInfo) { return std::string(testInfo.param.name); });
 
 // The schedule follows modeled time, not the order the host ran the threads

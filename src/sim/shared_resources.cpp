@@ -9,6 +9,10 @@ namespace {
 
 constexpr uint32_t kShortestSlotNs = 50;
 
+uint64_t RoundUp(uint64_t value, uint64_t step) {
+  return (value + step - 1) / step * step;
+}
+
 }  // namespace
 
 uint32_t ScheduleSlotNs(std::initializer_list<uint32_t> latenciesNs) {
@@ -20,7 +24,7 @@ uint32_t ScheduleSlotNs(std::initializer_list<uint32_t> latenciesNs) {
 SharedResources::SharedResources(uint32_t processors, uint32_t slotNs, std::size_t sessions,
                                  std::function<uint64_t()> earliestReadyNs)
     : slotNs_(std::max(slotNs, kShortestSlotNs)),
-      processors_(processors),
+      processors_(std::max<uint32_t>(processors, 1)),
       mechanism_(1),
       sessionFreeNs_(sessions, 0),
       floorSlot_([this, earliest = std::move(earliestReadyNs)] { return earliest() / slotNs_; }) {}
@@ -28,32 +32,32 @@ SharedResources::SharedResources(uint32_t processors, uint32_t slotNs, std::size
 void SharedResources::Begin(uint64_t startNs) {
   const std::lock_guard<std::mutex> guard(lock_);
   if (startNs < lastEndNs_) return;
-  const uint64_t slot = startNs / slotNs_;
-  processors_.Reset(slot);
-  mechanism_.Reset(slot);
+  mechanism_.Reset(startNs / slotNs_);
   std::fill(sessionFreeNs_.begin(), sessionFreeNs_.end(), startNs);
 }
 
-uint64_t SharedResources::Reserve(std::size_t session, bool configuration, uint64_t readyNs,
-                                  uint32_t latencyNs, RequestWaits& waits) {
+uint64_t SharedResources::Reserve(const SharedNeeds& needs, uint64_t readyNs, uint32_t latencyNs,
+                                  RequestWaits& waits) {
   const std::lock_guard<std::mutex> guard(lock_);
-  const auto count = static_cast<uint32_t>((latencyNs + slotNs_ - 1) / slotNs_);
-  const uint64_t issuedNs = std::max(readyNs, sessionFreeNs_[session]);
+  const uint64_t issuedNs = std::max(readyNs, sessionFreeNs_[needs.session]);
   waits.sessionNs += issuedNs - readyNs;
-  uint64_t start = (issuedNs + slotNs_ - 1) / slotNs_;
-  for (;;) {
-    const uint64_t processor = processors_.EarliestFit(start, count, floorSlot_);
-    waits.processorNs += (processor - start) * slotNs_;
-    start = processor;
-    const uint64_t free = configuration ? mechanism_.EarliestFit(start, count, floorSlot_) : start;
-    waits.mechanismNs += (free - start) * slotNs_;
-    if (free == start) break;
-    start = free;
+  uint64_t startNs = issuedNs;
+  if (needs.sessionsAtWork > processors_) {
+    const uint64_t shareNs =
+        RoundUp(uint64_t{latencyNs} * (needs.sessionsAtWork - processors_) / processors_, slotNs_);
+    waits.processorNs += shareNs;
+    startNs += shareNs;
   }
-  processors_.Take(start, count);
-  if (configuration) mechanism_.Take(start, count);
-  const uint64_t endNs = (start + count) * slotNs_;
-  sessionFreeNs_[session] = endNs;
+  if (needs.configuration && needs.sessionsInUse > 1) {
+    const auto count = static_cast<uint32_t>((latencyNs + slotNs_ - 1) / slotNs_);
+    const uint64_t wanted = (startNs + slotNs_ - 1) / slotNs_;
+    const uint64_t free = mechanism_.EarliestFit(wanted, count, floorSlot_);
+    mechanism_.Take(free, count);
+    waits.mechanismNs += free * slotNs_ - startNs;
+    startNs = free * slotNs_;
+  }
+  const uint64_t endNs = startNs + latencyNs;
+  sessionFreeNs_[needs.session] = endNs;
   lastEndNs_ = std::max(lastEndNs_, endNs);
   return endNs;
 }

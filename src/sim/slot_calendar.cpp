@@ -41,17 +41,14 @@ void SlotCalendar::DropTo(uint64_t front) {
   for (; base_ < front; ++base_) At(base_) = 0;
 }
 
+// Drops all it may at once, so that the floor is asked for again only when
+// the window has filled up once more; grows while that leaves less than
+// half of the window free.
 void SlotCalendar::Reach(uint64_t lastSlot, uint64_t keepFrom, const FloorSlot& floor) {
-  while (lastSlot >= base_ + used_.size()) {
-    const uint64_t wanted = lastSlot - used_.size() + 1;  // the front that would make room
-    DropTo(std::min({wanted, keepFrom, std::max(floor(), base_)}));
-    if (lastSlot < base_ + used_.size()) return;
-    if (used_.size() < kMostWindowSlots) {
-      Grow();
-    } else {
-      DropTo(wanted);
-    }
-  }
+  if (lastSlot < base_ + used_.size()) return;
+  DropTo(std::min(keepFrom, std::max(floor(), base_)));
+  while (lastSlot >= base_ + used_.size() / 2 && used_.size() < kMostWindowSlots) Grow();
+  if (lastSlot >= base_ + used_.size()) DropTo(lastSlot - used_.size() + 1);
 }
 
 uint64_t SlotCalendar::EarliestFit(uint64_t from, uint32_t count, const FloorSlot& floor) {
