@@ -70,10 +70,11 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that work from several threads at once: the
-# Linux driver end and the simulated machine under concurrent requests, and
-# the parallel run. Only their test programs are built.
-TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
-	run_tests:*AtOnce*
+# Linux driver end and the simulated machine under concurrent requests, a
+# worker's own driver session, and the parallel run. Only their test
+# programs are built.
+TSAN_TESTS = platform_tests:*LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
+	hw_tests:*OwnSession* run_tests:*AtOnce*
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))

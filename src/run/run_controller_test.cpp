@@ -182,6 +182,55 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
   EXPECT_LT(fastAtOnce.stationNs, inTurn.stationNs / 2) << "sessions of their own overlap";
 }
 
+// With the fast protocol, boards whose controllers drop to D3 once, in the
+// erase's busy wait, the blank check, the programming and the read-back of
+// the first attempt, are found out and end as verified passes: each chip
+// holds what the same run without the drops leaves (the image with its own
+// tables), and the cells and history say Pass. (One after another, so that
+// each board's register accesses, and so the points, are the same in both
+// runs.)
+TEST(RunController, FastBoardsThatDropToD3EndVerifiedAndTheirRecordsSaySo) {
+  constexpr std::size_t kBoards = 4;
+  // Where each board drops, as a share of its register accesses in the run
+  // without drops: the steps take about 38 %, 10 %, 42 % and 10 % of them.
+  constexpr std::array<double, kBoards> kDropAt = {0.15, 0.42, 0.70, 0.95};
+  struct Outcome {
+    std::vector<std::vector<uint8_t>> flashes;
+    std::vector<uint64_t> accesses;
+  };
+  auto runWith = [](const std::vector<uint64_t>& dropAfter) {
+    std::vector<ControllerJson> controllers = ControllersAtBuses(kBoards);
+    for (std::size_t i = 0; i < dropAfter.size(); ++i) {
+      controllers[i].faults = "\"d3_after\": " + std::to_string(dropAfter[i]);
+    }
+    RunFixture run(controllers, true);
+    run.Run();
+    Outcome outcome;
+    for (std::size_t i = 0; i < kBoards; ++i) {
+      EXPECT_EQ(run.state.devices.slots[i].status, op_status::kUpdatePass) << i;
+      EXPECT_TRUE(run.HistoryHas("Dev[" + std::to_string(i) + "]::Update SPI Flash Pass!")) << i;
+      EXPECT_EQ(run.dialog.Cell(static_cast<int>(i), kStatusColumn).kind, CellKind::kPass) << i;
+      const auto* chip = dynamic_cast<const sim::SpiNorChip*>(&run.machine().FlashChip(i));
+      EXPECT_EQ(chip != nullptr ? chip->CommandCount(0xC7) : 0u, dropAfter.empty() ? 1u : 2u)
+          << "board " << i << ": a drop fails one attempt";
+      const std::span<uint8_t> flash = run.machine().FlashBytes(i);
+      outcome.flashes.emplace_back(flash.begin(), flash.end());
+      const sim::RegisterAccessCounts counts = run.machine().AccessCounts(i);
+      outcome.accesses.push_back(counts.reads + counts.writes);
+    }
+    return outcome;
+  };
+  const Outcome clean = runWith({});
+  std::vector<uint64_t> dropAfter;
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    dropAfter.push_back(static_cast<uint64_t>(static_cast<double>(clean.accesses[i]) * kDropAt[i]));
+  }
+  const Outcome dropped = runWith(dropAfter);
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    EXPECT_TRUE(dropped.flashes[i] == clean.flashes[i]) << "board " << i;
+  }
+}
+
 TEST(RunController, SecondOfThreeFailingTurnsTheBarRed) {
   RunFixture run(WithFaultAt(3, 1, "\"program_fails\": true"));
   run.Run();
