@@ -23,8 +23,11 @@ deps:
 $(BUILD)/build.ninja: | deps
 	cmake -S . -B $(BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=RelWithDebInfo
 
+# The sanitizer build keeps assertions (Debug) but is optimised at -O1, as the
+# sanitizers recommend: at -O0 an end-to-end run takes five times as long.
 $(ASAN_BUILD)/build.ninja: | deps
-	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF
+	cmake -S . -B $(ASAN_BUILD) $(CMAKE_FLAGS) -DCMAKE_BUILD_TYPE=Debug -DTAMSEL_SANITIZE=ON -DTAMSEL_BENCHMARKS=OFF \
+	  -DCMAKE_CXX_FLAGS_DEBUG="-g -O1" -DCMAKE_C_FLAGS_DEBUG="-g -O1"
 
 # The Release tree: every target at -O3 (so a warning only the optimiser sees
 # fails too) and the tree the package is made from.
@@ -71,10 +74,12 @@ test-asan: build-asan
 
 # ThreadSanitizer over the tests that work from several threads at once: the
 # Linux driver end and the simulated machine under concurrent requests, a
-# worker's own driver session, and the parallel run. Only their test
-# programs are built.
+# worker's own driver session, the parallel run, writers of one records
+# file, and the report's parallel decoding. Only their test programs are
+# built.
 TSAN_TESTS = platform_tests:*LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
-	hw_tests:*OwnSession* run_tests:*AtOnce*
+	hw_tests:*OwnSession* run_tests:*AtOnce* files_tests:RecordsFile.LinesOfWritersAtTheSameTimeStayWhole \
+	report_tests:RecordInput.*
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))

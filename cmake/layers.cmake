@@ -11,9 +11,10 @@ tamsel_layer(image    DEPS tamsel_platform TEST_DEPS tamsel_imagegen)
 tamsel_layer(hw       DEPS tamsel_platform TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(flash    DEPS tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 tamsel_layer(sim      DEPS tamsel_platform tamsel_flash tamsel_image tamsel_imagegen TEST_DEPS tamsel_hw)
-tamsel_layer(files    DEPS tamsel_image tamsel_hw TEST_DEPS ${TAMSEL_TEST_SUPPORT})
+include(cmake/nlohmann_json.cmake)
+tamsel_layer(files    DEPS tamsel_image tamsel_hw tamsel_nlohmann_json TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
 tamsel_layer(run      DEPS tamsel_flash tamsel_files TEST_DEPS ${TAMSEL_TEST_SUPPORT})
-tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT})
+tamsel_layer(app      DEPS tamsel_run EXCLUDE main.cpp TEST_DEPS ${TAMSEL_TEST_SUPPORT} tamsel_records_support)
 tamsel_layer(ui       DEPS tamsel_app TEST_DEPS ${TAMSEL_TEST_SUPPORT})
 # The FLTK window is Linux's; Windows gets its own view, a Win32 dialog.
 if(NOT WIN32)
@@ -24,6 +25,9 @@ else()
 endif()
 
 add_subdirectory(tools)
+
+# tamselwin-report and its layer (above files).
+include(cmake/report.cmake)
 
 add_executable(tamselwin src/app/main.cpp)
 target_link_libraries(tamselwin PRIVATE tamsel_ui tamsel_app tamsel_sim)

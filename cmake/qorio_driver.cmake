@@ -8,8 +8,8 @@
 #   QorIo.sys     i686, real back end   (the carried 32-bit driver)
 #   QorIo64.sys   x86-64, real back end (the carried 64-bit driver)
 #   QorIoTest.sys i686, test back end   (answers from a fake machine; tests only)
-#   qorio_wine_probe.exe  a 32-bit client that installs a driver file as the
-#                 service and sends it requests (driver/tests; for wine)
+#   qorio_wine_probe.exe  a 32-bit program that opens the device as another
+#                 process would (driver/tests; run by the wine tests)
 # under the target tamsel_qorio_drivers, and sets TAMSEL_QORIO_DRIVER_DIR in
 # the caller's scope to the output directory, or to "" when a compiler is
 # missing (the build then carries stand-ins instead).
@@ -21,8 +21,9 @@ if(TAMSEL_WERROR)
   set(TAMSEL_QORIO_WERROR -Werror)
 endif()
 
-set(TAMSEL_QORIO_DRIVER_CORE qorio_driver.c qorio_dispatch.c qorio_pci.c qorio_windows.c)
-set(TAMSEL_QORIO_BACKEND_real qorio_port_backend.c)
+set(TAMSEL_QORIO_DRIVER_CORE qorio_driver.c qorio_access_list.c qorio_handles.c qorio_dispatch.c qorio_pci.c
+                              qorio_windows.c)
+set(TAMSEL_QORIO_BACKEND_real qorio_hal_backend.c qorio_hal_config.c)
 set(TAMSEL_QORIO_BACKEND_test qorio_test_backend.c qorio_fake_machine.c)
 set(TAMSEL_QORIO_ENTRY_i686 _DriverEntry@8)
 set(TAMSEL_QORIO_ENTRY_x86_64 DriverEntry)

@@ -1,6 +1,8 @@
-// The built driver files, read with objdump -p, and the copies the program
+// The built driver files, read with objdump, and the copies the program
 // carries: native-subsystem PE drivers for i386 and x86-64 that import only
-// from ntoskrnl.exe and HAL.dll, and the carried pair is the real back end's.
+// from ntoskrnl.exe and HAL.dll; the real back end reaches configuration
+// space through the HAL and holds no port instruction; the carried pair is
+// the real back end's.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -18,8 +20,8 @@ namespace {
 
 const std::string kDriverDir = TAMSEL_QORIO_DRIVER_DIR;
 
-std::string Objdump(const std::string& path) {
-  const std::string command = std::string(TAMSEL_OBJDUMP) + " -p '" + path + "' 2>&1";
+std::string Objdump(const std::string& path, const char* what = "-p") {
+  const std::string command = std::string(TAMSEL_OBJDUMP) + " " + what + " '" + path + "' 2>&1";
   std::string text;
   FILE* pipe = popen(command.c_str(), "r");
   if (pipe == nullptr) return text;
@@ -69,6 +71,24 @@ TEST(DriverFiles, EveryBuildIsANativeRelocatableDriverImportingOnlyTheKernelAndH
     }
     const bool mapsMemory = std::regex_search(report, std::regex(R"(\bMmMapIoSpace\b)"));
     EXPECT_EQ(mapsMemory, file.realBackEnd) << file.name;
+  }
+}
+
+// Configuration space only through HalGetBusDataByOffset and
+// HalSetBusDataByOffset: no in or out instruction (x86-64 inlines port
+// access) and no port routine of the HAL (i386 imports them).
+TEST(DriverFiles, TheRealBuildsReachConfigurationSpaceThroughTheHalOnly) {
+  for (const char* name : {"QorIo.sys", "QorIo64.sys"}) {
+    const std::string path = kDriverDir + "/" + name;
+    const std::string imports = Objdump(path);
+    EXPECT_TRUE(std::regex_search(imports, std::regex(R"(\bHalGetBusDataByOffset\b)"))) << name;
+    EXPECT_TRUE(std::regex_search(imports, std::regex(R"(\bHalSetBusDataByOffset\b)"))) << name;
+    EXPECT_FALSE(std::regex_search(imports, std::regex(R"(\b(READ|WRITE)_PORT_)"))) << name;
+    const std::string code = Objdump(path, "-d");
+    ASSERT_NE(code.find("Disassembly of section"), std::string::npos) << name << code.substr(0, 200);
+    std::smatch port;
+    EXPECT_FALSE(std::regex_search(code, port, std::regex(R"(\t(rep[a-z]* +)?(in|out)s?[bwl]? )")))
+        << name << ": " << port.str();
   }
 }
 

@@ -1,23 +1,25 @@
 /*
- * What a back end offers the request dispatcher: PCI configuration
- * mechanism 1, each access one locked pair (address to 0xCF8, data at one
- * lane of 0xCFC-0xCFF) that nothing else of the driver can split, and
- * one-page windows of physical memory. The dispatcher decides what is
- * allowed; a back end only does what it is told.
+ * What a back end offers the request dispatcher: the configuration space of
+ * the function a configuration address names (as mechanism 1 names it: bus,
+ * device, function, dword offset), and one-page windows of physical memory.
+ * The dispatcher decides what is allowed; a back end only does what it is
+ * told.
  */
 #ifndef QORIO_BACKEND_H
 #define QORIO_BACKEND_H
 
+#include <stdbool.h>
 #include <stdint.h>
 
 struct qorio_backend {
   void* context;
   /* The size of the map reply: the width of a kernel pointer, 4 or 8. */
   uint32_t map_reply_size;
-  /* Reads or writes `width` bytes (1, 2 or 4) at data lane `lane` of the
-   * function and dword `address` names; the value's low bytes are used. */
+  /* Reads or writes `width` bytes (1, 2 or 4) at byte `lane` of the dword
+   * `address` names; the value's low bytes are used. A read the system
+   * cannot make reads all ones; a write answers whether every byte went. */
   uint32_t (*config_read)(void* context, uint32_t address, uint32_t lane, uint32_t width);
-  void (*config_write)(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value);
+  bool (*config_write)(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value);
   /* Maps the page at `physical`; NULL when it cannot. */
   void* (*map)(void* context, uint32_t physical);
   void (*unmap)(void* context, void* window);

@@ -113,14 +113,15 @@ static struct qorio_reply qorio_set_port(const struct qorio_backend* backend, st
     return qorio_done(0);
   }
   if (!qorio_is_data_lane(&record)) return qorio_failed(QORIO_PORT_REFUSED);
-  if (!qorio_function_is_supported(backend, session->config_address)) {
+  if (!qorio_function_is_served(backend, session->config_address))
     return qorio_failed(QORIO_FUNCTION_REFUSED);
-  }
   const uint32_t lane = record.port - QORIO_CONFIG_DATA_PORT;
-  if (qorio_register_is_protected((session->config_address & 0xFCu) + lane, record.width)) {
+  if (!qorio_config_write_is_honoured(backend, session->config_address, lane, record.width)) {
     return qorio_failed(QORIO_REGISTER_REFUSED);
   }
-  backend->config_write(backend->context, session->config_address, lane, record.width, record.value);
+  if (!backend->config_write(backend->context, session->config_address, lane, record.width, record.value)) {
+    return qorio_failed(QORIO_CONFIG_FAILED);
+  }
   return qorio_done(0);
 }
 
@@ -130,14 +131,13 @@ static struct qorio_reply qorio_map(const struct qorio_backend* backend, struct 
   if (output_length != backend->map_reply_size || record.length != QORIO_WINDOW_LENGTH) {
     return qorio_failed(QORIO_BAD_LENGTH);
   }
-  if (record.address % QORIO_WINDOW_LENGTH != 0 || !qorio_page_in_controller_bar0(backend, record.address)) {
-    return qorio_failed(QORIO_MAP_REFUSED);
-  }
+  struct qorio_window_origin origin;
+  if (!qorio_find_window_origin(backend, record.address, &origin)) return qorio_failed(QORIO_MAP_REFUSED);
   struct qorio_window* slot = qorio_windows_free_slot(&session->windows);
   if (slot == NULL) return qorio_failed(QORIO_OUT_OF_WINDOWS);
   void* mapping = backend->map(backend->context, record.address);
   if (mapping == NULL) return qorio_failed(QORIO_MAP_FAILED);
-  const uint32_t token = qorio_windows_add(&session->windows, slot, mapping);
+  const uint32_t token = qorio_windows_add(&session->windows, slot, mapping, &origin);
   qorio_store_le(output, token, 4);
   for (uint32_t i = 4; i < output_length; ++i) output[i] = 0;
   return qorio_done(output_length);
@@ -159,11 +159,16 @@ static struct qorio_reply qorio_unmap(const struct qorio_backend* backend, struc
   return qorio_done(0);
 }
 
-/* Where `count` bytes at `address` lie; the count must be 1 to 4. */
-static enum qorio_outcome qorio_locate(struct qorio_session* session, uint32_t address, uint32_t count,
-                                       struct qorio_window** window, uint32_t* offset) {
+/* Where `count` bytes at `address` lie; the count must be 1 to 4, and the
+ * window's controller must still decode memory where it was mapped from. */
+static enum qorio_outcome qorio_locate(const struct qorio_backend* backend, struct qorio_session* session,
+                                       uint32_t address, uint32_t count, struct qorio_window** window,
+                                       uint32_t* offset) {
   if (count < 1 || count > QORIO_MAX_ACCESS) return QORIO_BAD_LENGTH;
-  return qorio_windows_resolve(&session->windows, address, count, window, offset);
+  const enum qorio_outcome resolved =
+      qorio_windows_resolve(&session->windows, address, count, window, offset);
+  if (resolved != QORIO_DONE) return resolved;
+  return qorio_window_origin_holds(backend, &(*window)->origin) ? QORIO_DONE : QORIO_WINDOW_STALE;
 }
 
 static struct qorio_reply qorio_read_mem(const struct qorio_backend* backend, struct qorio_session* session,
@@ -172,7 +177,8 @@ static struct qorio_reply qorio_read_mem(const struct qorio_backend* backend, st
   if (output_length != record.length) return qorio_failed(QORIO_BAD_LENGTH);
   struct qorio_window* window = NULL;
   uint32_t offset = 0;
-  const enum qorio_outcome located = qorio_locate(session, record.address, record.length, &window, &offset);
+  const enum qorio_outcome located =
+      qorio_locate(backend, session, record.address, record.length, &window, &offset);
   if (located != QORIO_DONE) return qorio_failed(located);
   const uint32_t value = backend->read(backend->context, window->mapping, offset, record.length);
   qorio_store_le(output, value, record.length);
@@ -186,7 +192,8 @@ static struct qorio_reply qorio_write_mem(const struct qorio_backend* backend, s
   if (output_length != 0) return qorio_failed(QORIO_BAD_LENGTH);
   struct qorio_window* window = NULL;
   uint32_t offset = 0;
-  const enum qorio_outcome located = qorio_locate(session, record.address, record.length, &window, &offset);
+  const enum qorio_outcome located =
+      qorio_locate(backend, session, record.address, record.length, &window, &offset);
   if (located != QORIO_DONE) return qorio_failed(located);
   backend->write(backend->context, window->mapping, offset, record.length, record.value);
   return qorio_done(record.length);

@@ -18,9 +18,9 @@
 #include "qorio_windows.h"
 
 /* What one open handle keeps between its requests. The configuration
- * address written to 0xCF8 is kept here and sent to the hardware only
- * together with a data-lane access, as one locked pair, so another handle or
- * thread can never slip its own address in between. */
+ * address written to 0xCF8 is kept here and reaches the system only with a
+ * data-lane access of this handle, so another handle can never slip its own
+ * address in between. */
 struct qorio_session {
   uint32_t config_address;
   uint32_t debug_level;

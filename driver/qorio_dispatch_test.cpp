@@ -1,107 +1,19 @@
-// The request dispatcher against a recording back end: every code, every
-// length rule, every refusal, the byte counts, the tokens and the
-// configuration-address semantics. Inputs and outputs are heap buffers of
-// exactly the stated length, so a read or write past them fails under ASan.
+// The request dispatcher's protocol against a recording back end: every
+// code, every length rule, the byte counts, the ports, the tokens and
+// windows, and the configuration-address semantics. What the PCI rules
+// honour is qorio_pci_test.cpp's.
 #include <gtest/gtest.h>
 
 #include <functional>
 #include <string>
 #include <vector>
 
-#include "platform/qorio_requests.h"
-#include "platform/supported_controller_ids.h"
-#include "qorio_recording_backend.h"
-
-extern "C" {
-#include "qorio_dispatch.h"
-}
+#include "qorio_dispatch_fixture.h"
 
 namespace tamsel {
 namespace {
 
-using qorio_test::BackendCall;
-using qorio_test::RecordingBackend;
-
-constexpr uint32_t kControllerBar0 = 0xFEB00000u;
-constexpr uint32_t kWindowPhysical = kControllerBar0 + 0x1000;
-constexpr uint32_t kControllerAddress = QORIO_CONFIG_ADDRESS(1, 0, 0, 0);
-constexpr uint32_t kHostBridgeAddress = QORIO_CONFIG_ADDRESS(0, 0, 0, 0);
-constexpr uint8_t kFill = 0xA5;  // output bytes a failed request must leave alone
-
-std::vector<uint8_t> Mem(uint32_t address, uint32_t length, uint32_t value = 0) {
-  const auto bytes = qorio::Encode(qorio::MemRecord{address, length, value});
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<uint8_t> Port(uint32_t port, uint32_t width, uint32_t value = 0) {
-  const auto bytes = qorio::Encode(qorio::PortRecord{port, width, value});
-  return {bytes.begin(), bytes.end()};
-}
-
-std::vector<uint8_t> Level(uint32_t level) {
-  std::vector<uint8_t> bytes(4);
-  qorio::StoreLe32(bytes.data(), level);
-  return bytes;
-}
-
-struct Answer {
-  qorio_outcome outcome = QORIO_DONE;
-  uint32_t bytes = 0;
-  std::vector<uint8_t> output;
-
-  uint32_t Token() const { return qorio::LoadLe32(output.data()); }
-  uint32_t Value() const {
-    uint32_t value = 0;
-    for (std::size_t i = 0; i < output.size() && i < 4; ++i) value |= uint32_t{output[i]} << (8 * i);
-    return value;
-  }
-};
-
-// A host bridge, a supported controller at 01:00.0 and an unsupported
-// function with a memory BAR at 02:00.0; one open handle on them.
-class Driver {
- public:
-  explicit Driver(uint32_t mapReplySize = 4) : backend_(world.Backend(mapReplySize)) {
-    world.Add({.bus = 0, .vendorId = 0x8086, .deviceId = 0x1237});
-    world.Add({.bus = 1, .vendorId = 0x1E9C, .deviceId = 0x5844, .bar0 = kControllerBar0});
-    world.Add({.bus = 2, .vendorId = 0x8086, .deviceId = 0x2918, .bar0 = 0xFEC00000u});
-    qorio_session_open(&session);
-  }
-  ~Driver() { qorio_session_close(&backend_, &session); }
-  Driver(const Driver&) = delete;
-  Driver& operator=(const Driver&) = delete;
-
-  Answer Send(uint32_t code, const std::vector<uint8_t>& input, std::size_t outputSize) {
-    return SendOn(session, code, input, outputSize);
-  }
-  Answer SendOn(qorio_session& on, uint32_t code, const std::vector<uint8_t>& input, std::size_t outputSize) {
-    // Exactly sized heap copies: ASan sees any access past them.
-    std::unique_ptr<uint8_t[]> in(new uint8_t[input.size()]);
-    std::copy(input.begin(), input.end(), in.get());
-    std::unique_ptr<uint8_t[]> out(new uint8_t[outputSize]);
-    std::fill_n(out.get(), outputSize, kFill);
-    const qorio_reply reply = qorio_dispatch(
-        &backend_, &on, code, input.empty() ? nullptr : in.get(), static_cast<uint32_t>(input.size()),
-        outputSize == 0 ? nullptr : out.get(), static_cast<uint32_t>(outputSize));
-    return {reply.outcome, reply.bytes_returned, {out.get(), out.get() + outputSize}};
-  }
-
-  uint32_t MapWindow(uint32_t physical = kWindowPhysical) {
-    const Answer answer = Send(QORIO_IOCTL_MAP, Mem(physical, QORIO_WINDOW_LENGTH), backend_.map_reply_size);
-    EXPECT_EQ(answer.outcome, QORIO_DONE);
-    return answer.Token();
-  }
-  void Address(uint32_t configAddress) {
-    ASSERT_EQ(Send(QORIO_IOCTL_SETPORT, Port(0xCF8, 4, configAddress), 0).outcome, QORIO_DONE);
-  }
-  qorio_backend& backend() { return backend_; }
-
-  RecordingBackend world;
-  qorio_session session{};
-
- private:
-  qorio_backend backend_;
-};
+using namespace qorio_test;
 
 // What a request with exact lengths is, given the handle's mapped window.
 struct RequestShape {
@@ -329,120 +241,6 @@ TEST(QorioDispatch, DataLanesWithoutTheEnableBitReadAllOnesAndWriteNothing) {
   EXPECT_TRUE(driver.world.calls.empty());
 }
 
-struct ConfigWriteCase {
-  const char* what;
-  uint32_t address;
-  uint32_t port;
-  uint32_t width;
-  qorio_outcome outcome;
-};
-
-TEST(QorioDispatch, ConfigurationWritesReachOnlySupportedControllersAndNeverTheirBars) {
-  const ConfigWriteCase cases[] = {
-      {"command register", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x04), 0xCFC, 1, QORIO_DONE},
-      {"power state", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x44), 0xCFC, 1, QORIO_DONE},
-      {"status word", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x04), 0xCFE, 2, QORIO_DONE},
-      {"latency timer", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x0C), 0xCFD, 1, QORIO_DONE},
-      {"last byte before BAR0", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x0C), 0xCFF, 1, QORIO_DONE},
-      {"subsystem IDs after the BARs", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x2C), 0xCFC, 4, QORIO_DONE},
-      {"BAR0", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x10), 0xCFC, 4, QORIO_REGISTER_REFUSED},
-      {"BAR0 high byte", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x10), 0xCFF, 1, QORIO_REGISTER_REFUSED},
-      {"BAR1 (a 64-bit BAR0's upper half)", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x14), 0xCFC, 4,
-       QORIO_REGISTER_REFUSED},
-      {"BAR5", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x24), 0xCFE, 2, QORIO_REGISTER_REFUSED},
-      {"expansion ROM", QORIO_CONFIG_ADDRESS(1, 0, 0, 0x30), 0xCFD, 1, QORIO_REGISTER_REFUSED},
-      {"unsupported function", QORIO_CONFIG_ADDRESS(0, 0, 0, 0x04), 0xCFC, 1, QORIO_FUNCTION_REFUSED},
-      {"absent function", QORIO_CONFIG_ADDRESS(9, 0, 0, 0x04), 0xCFC, 1, QORIO_FUNCTION_REFUSED},
-      {"absent function of the controller", QORIO_CONFIG_ADDRESS(1, 0, 1, 0x04), 0xCFC, 1,
-       QORIO_FUNCTION_REFUSED},
-  };
-  for (const ConfigWriteCase& c : cases) {
-    Driver driver;
-    driver.Address(c.address);
-    EXPECT_EQ(driver.Send(QORIO_IOCTL_SETPORT, Port(c.port, c.width, 0x00000000), 0).outcome, c.outcome)
-        << c.what;
-    const std::vector<BackendCall> writes = driver.world.CallsOf(BackendCall::kConfigWrite);
-    if (c.outcome != QORIO_DONE) {
-      EXPECT_TRUE(writes.empty()) << c.what;
-      continue;
-    }
-    ASSERT_EQ(writes.size(), 1u) << c.what;
-    EXPECT_EQ(writes[0].address, c.address) << c.what;
-    EXPECT_EQ(writes[0].lane, c.port - 0xCFC) << c.what;
-    EXPECT_EQ(writes[0].width, c.width) << c.what;
-  }
-}
-
-TEST(QorioDispatch, EverySupportedIdIsWritableAndNearMissesAreNot) {
-  std::vector<std::pair<ControllerId, qorio_outcome>> cases = {
-      {{0x1E9C, 0x5833}, QORIO_FUNCTION_REFUSED},
-      {{0x1E9D, 0x5844}, QORIO_FUNCTION_REFUSED},
-      {{0x5844, 0x1E9C}, QORIO_FUNCTION_REFUSED},
-      {{0xFFFF, 0x5844}, QORIO_FUNCTION_REFUSED},
-  };
-  for (const ControllerId& id : kSupportedControllerIds) cases.push_back({id, QORIO_DONE});
-  for (const auto& [id, outcome] : cases) {
-    Driver driver;
-    driver.world.Add(
-        {.bus = 5, .device = 3, .function = 2, .vendorId = id.vendorId, .deviceId = id.deviceId});
-    driver.Address(QORIO_CONFIG_ADDRESS(5, 3, 2, 0x04));
-    EXPECT_EQ(driver.Send(QORIO_IOCTL_SETPORT, Port(0xCFC, 1, 0x06), 0).outcome, outcome)
-        << std::hex << id.vendorId << ":" << id.deviceId;
-  }
-}
-
-struct MapCase {
-  const char* what;
-  uint32_t physical;
-  uint32_t length;
-  qorio_outcome outcome;
-};
-
-TEST(QorioDispatch, MapsServeOnlyPagesInsideBar0OfASupportedController) {
-  const MapCase cases[] = {
-      {"the SPI window", kWindowPhysical, 0x1000, QORIO_DONE},
-      {"the register page", kControllerBar0, 0x1000, QORIO_DONE},
-      {"past the known span", kControllerBar0 + 0x2000, 0x1000, QORIO_MAP_REFUSED},
-      {"just below BAR0", kControllerBar0 - 0x1000, 0x1000, QORIO_MAP_REFUSED},
-      {"not page aligned", kControllerBar0 + 0x800, 0x1000, QORIO_MAP_REFUSED},
-      {"unsupported function's BAR0", 0xFEC01000u, 0x1000, QORIO_MAP_REFUSED},
-      {"multi-function controller at function 2", 0xFE801000u, 0x1000, QORIO_DONE},
-      {"controller behind a single-function device 0", 0xFE901000u, 0x1000, QORIO_MAP_REFUSED},
-      {"controller on the last bus", 0xFEA01000u, 0x1000, QORIO_DONE},
-      {"64-bit BAR0 below 4 GiB", 0xFED01000u, 0x1000, QORIO_DONE},
-      {"64-bit BAR0 above 4 GiB", 0xFEE01000u, 0x1000, QORIO_MAP_REFUSED},
-      {"I/O BAR0", 0x0000E000u, 0x1000, QORIO_MAP_REFUSED},
-      {"unassigned BAR0", 0x00000000u, 0x1000, QORIO_MAP_REFUSED},
-      {"kernel memory", 0x00100000u, 0x1000, QORIO_MAP_REFUSED},
-      {"half a window", kWindowPhysical, 0x800, QORIO_BAD_LENGTH},
-      {"two windows", kControllerBar0, 0x2000, QORIO_BAD_LENGTH},
-  };
-  for (const MapCase& c : cases) {
-    Driver driver;
-    driver.world.Add(
-        {.bus = 6, .function = 0, .vendorId = 0x8086, .deviceId = 0x1111, .multifunction = true});
-    driver.world.Add({.bus = 6, .function = 2, .vendorId = 0x1E9C, .deviceId = 0x5845, .bar0 = 0xFE800000u});
-    driver.world.Add({.bus = 7, .function = 0, .vendorId = 0x8086, .deviceId = 0x1111});
-    driver.world.Add({.bus = 7, .function = 2, .vendorId = 0x1E9C, .deviceId = 0x5845, .bar0 = 0xFE900000u});
-    driver.world.Add(
-        {.bus = 0xFF, .device = 31, .vendorId = 0x1E9C, .deviceId = 0x5832, .bar0 = 0xFEA00000u});
-    driver.world.Add({.bus = 8, .vendorId = 0x1E9C, .deviceId = 0x5846, .bar0 = 0xFED00004u, .bar1 = 0});
-    driver.world.Add({.bus = 9, .vendorId = 0x1E9C, .deviceId = 0x5846, .bar0 = 0xFEE00004u, .bar1 = 1});
-    driver.world.Add({.bus = 10, .vendorId = 0x1E9C, .deviceId = 0x5834, .bar0 = 0x0000E001u});
-    driver.world.Add({.bus = 11, .vendorId = 0x1E9C, .deviceId = 0x5834, .bar0 = 0});
-    const Answer answer = driver.Send(QORIO_IOCTL_MAP, Mem(c.physical, c.length), 4);
-    EXPECT_EQ(answer.outcome, c.outcome) << c.what;
-    const std::vector<BackendCall> maps = driver.world.CallsOf(BackendCall::kMap);
-    if (c.outcome != QORIO_DONE) {
-      EXPECT_TRUE(maps.empty()) << c.what;
-      EXPECT_EQ(answer.output, std::vector<uint8_t>(4, kFill)) << c.what;
-      continue;
-    }
-    ASSERT_EQ(maps.size(), 1u) << c.what;
-    EXPECT_EQ(maps[0].address, c.physical) << c.what;
-  }
-}
-
 TEST(QorioDispatch, TheMapReplyIsPointerSizedWithTheTokenInItsLowFourBytes) {
   for (const uint32_t replySize : {4u, 8u}) {
     Driver driver(replySize);
@@ -567,7 +365,7 @@ TEST(QorioDispatch, AMapTheSystemCannotMakeFailsAndHoldsNoSlot) {
 TEST(QorioDispatch, ClosingAHandleUnmapsEveryWindowItStillHolds) {
   Driver driver;
   const uint32_t first = driver.MapWindow();
-  driver.MapWindow(kControllerBar0);
+  driver.MapWindow();
   driver.MapWindow();
   ASSERT_EQ(driver.Send(QORIO_IOCTL_UNMAP, Mem(first, 0x1000), 0).outcome, QORIO_DONE);
   ASSERT_EQ(driver.world.LiveMappings(), 2u);

@@ -1,5 +1,5 @@
 /*
- * The back end a driver build links: the real machine (qorio_port_backend.c)
+ * The back end a driver build links: the real machine (qorio_hal_backend.c)
  * or the fake one (qorio_test_backend.c). Called once at driver entry.
  */
 #ifndef QORIO_DRIVER_BACKEND_H

@@ -4,7 +4,7 @@
 
 #include "qorio_protocol.h"
 
-/* SPI window registers (page 1 of BAR0) and their bits. */
+/* SPI window registers and their bits. */
 #define SPI_DATA 0xB00u
 #define SPI_CONTROL 0xB04u
 #define SPI_GRANT 0xB06u
@@ -14,7 +14,6 @@
 #define SPI_CONTROL_START 0x20u
 #define SPI_GRANT_REQUEST 0x01u
 #define SPI_GRANT_GRANTED 0x02u
-#define SPI_WINDOW_PAGE 1u
 
 /* Flash opcodes the chip answers; everything else reads 0xFF. */
 #define FLASH_READ_JEDEC_ID 0x9Fu
@@ -81,10 +80,8 @@ void qorio_fake_machine_init(struct qorio_fake_machine* machine) {
   init_function(&machine->functions[0], 0, 0x8086u, 0x1237u, 0x060000u);
   init_controller(&machine->functions[1]);
   init_unsupported_controller(&machine->functions[2]);
-  for (size_t page = 0; page < QORIO_FAKE_PAGES; ++page) {
-    for (size_t i = 0; i < QORIO_FAKE_PAGE_SIZE; ++i) machine->pages[page].bytes[i] = 0;
-  }
-  machine->pages[SPI_WINDOW_PAGE].bytes[SPI_CONTROL] = SPI_CONTROL_RELEASE;
+  for (size_t i = 0; i < QORIO_FAKE_PAGE_SIZE; ++i) machine->spi_window.bytes[i] = 0;
+  machine->spi_window.bytes[SPI_CONTROL] = SPI_CONTROL_RELEASE;
   machine->flash.selected = false;
   machine->flash.position = 0;
   machine->flash.opcode = 0;
@@ -107,14 +104,15 @@ static uint32_t config_read(void* context, uint32_t address, uint32_t lane, uint
   return value;
 }
 
-static void config_write(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value) {
+static bool config_write(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value) {
   struct qorio_fake_function* function = find_function(context, address);
-  if (function == NULL) return;
+  if (function == NULL) return false;
   for (uint32_t i = 0; i < width; ++i) {
     const uint32_t offset = (address & 0xFCu) + lane + i;
     const uint8_t mask = function->writable[offset];
     function->config[offset] = (uint8_t)((function->config[offset] & ~mask) | ((value >> (8u * i)) & mask));
   }
+  return true;
 }
 
 static uint8_t flash_answer(const struct qorio_fake_flash* flash) {
@@ -144,7 +142,7 @@ static uint8_t flash_exchange(struct qorio_fake_flash* flash, uint8_t mosi) {
 }
 
 static void write_control(struct qorio_fake_machine* machine, uint8_t value) {
-  uint8_t* window = machine->pages[SPI_WINDOW_PAGE].bytes;
+  uint8_t* window = machine->spi_window.bytes;
   const bool select = (value & SPI_CONTROL_RELEASE) == 0;
   if (select != machine->flash.selected) {
     machine->flash.selected = select;
@@ -160,25 +158,20 @@ static void write_control(struct qorio_fake_machine* machine, uint8_t value) {
   }
 }
 
-static void write_byte(struct qorio_fake_machine* machine, struct qorio_fake_page* page, uint32_t offset,
-                       uint8_t value) {
-  const bool spi_window = page == &machine->pages[SPI_WINDOW_PAGE];
-  if (spi_window && offset == SPI_CONTROL) {
+static void write_byte(struct qorio_fake_machine* machine, uint32_t offset, uint8_t value) {
+  uint8_t* window = machine->spi_window.bytes;
+  if (offset == SPI_CONTROL) {
     write_control(machine, value);
-  } else if (spi_window && offset == SPI_GRANT) {
-    page->bytes[offset] = (value & SPI_GRANT_REQUEST) != 0 ? SPI_GRANT_REQUEST | SPI_GRANT_GRANTED : 0;
+  } else if (offset == SPI_GRANT) {
+    window[offset] = (value & SPI_GRANT_REQUEST) != 0 ? SPI_GRANT_REQUEST | SPI_GRANT_GRANTED : 0;
   } else {
-    page->bytes[offset] = value;
+    window[offset] = value;
   }
 }
 
 static void* map_page(void* context, uint32_t physical) {
   struct qorio_fake_machine* machine = context;
-  const uint32_t page = (physical - QORIO_FAKE_BAR0) / QORIO_FAKE_PAGE_SIZE;
-  if (physical < QORIO_FAKE_BAR0 || physical % QORIO_FAKE_PAGE_SIZE != 0 || page >= QORIO_FAKE_PAGES) {
-    return NULL;
-  }
-  return &machine->pages[page];
+  return physical == QORIO_FAKE_SPI_WINDOW ? &machine->spi_window : NULL;
 }
 
 static void unmap_page(void* context, void* window) {
@@ -195,7 +188,8 @@ static uint32_t window_read(void* context, void* window, uint32_t offset, uint32
 }
 
 static void window_write(void* context, void* window, uint32_t offset, uint32_t count, uint32_t value) {
-  for (uint32_t i = 0; i < count; ++i) write_byte(context, window, offset + i, (uint8_t)(value >> (8u * i)));
+  (void)window;
+  for (uint32_t i = 0; i < count; ++i) write_byte(context, offset + i, (uint8_t)(value >> (8u * i)));
 }
 
 struct qorio_backend qorio_fake_machine_backend(struct qorio_fake_machine* machine, uint32_t map_reply_size) {

@@ -4,11 +4,12 @@
  * with its IDs, header type, BAR0, a power-management capability and the
  * eight version bytes at 0xF0-0xF7, and at 02:00.0 a controller of the same
  * maker that is not supported, with a BAR0 of its own that the driver must
- * never map. The supported BAR0 decodes two pages: plain registers,
- * then the SPI window, whose grant register grants at once and whose data
- * and control registers reach a blank flash chip that answers its JEDEC ID,
- * signature, status and reads. Plain C without the system's headers, so the
- * host's tests run the program's own routines against it.
+ * never map. Of the supported controller's BAR0 the SPI window page (BAR0 +
+ * 0x1000) is modelled: its grant register grants at once and its data and
+ * control registers reach a blank flash chip that answers its JEDEC ID,
+ * signature, status and reads. The command register's memory-space and bus
+ * master bits and the power state are writable. Plain C without the system's
+ * headers, so the host's tests run the program's own routines against it.
  */
 #ifndef QORIO_FAKE_MACHINE_H
 #define QORIO_FAKE_MACHINE_H
@@ -21,7 +22,7 @@
 #define QORIO_FAKE_CONTROLLER_BUS 1u
 #define QORIO_FAKE_CONTROLLER_DEVICE_ID 0x5844u
 #define QORIO_FAKE_BAR0 0xFEB00000u
-#define QORIO_FAKE_PAGES 2u
+#define QORIO_FAKE_SPI_WINDOW (QORIO_FAKE_BAR0 + 0x1000u)
 #define QORIO_FAKE_UNSUPPORTED_BUS 2u
 #define QORIO_FAKE_UNSUPPORTED_DEVICE_ID 0x5830u
 #define QORIO_FAKE_UNSUPPORTED_BAR0 0xFEC00000u
@@ -53,7 +54,7 @@ struct qorio_fake_page {
 
 struct qorio_fake_machine {
   struct qorio_fake_function functions[QORIO_FAKE_FUNCTIONS];
-  struct qorio_fake_page pages[QORIO_FAKE_PAGES]; /* BAR0 + 0 and + 0x1000 */
+  struct qorio_fake_page spi_window;
   struct qorio_fake_flash flash;
 };
 

@@ -54,7 +54,7 @@ class FakeMachineDriver final : public InProcessDriver, public DeviceIoEnd {
     for (const qorio_window& window : session_.windows.slots) open += window.mapping != nullptr ? 1 : 0;
     return open;
   }
-  uint8_t Grant() const { return machine_.pages[1].bytes[0xB06]; }
+  uint8_t Grant() const { return machine_.spi_window.bytes[0xB06]; }
 
  private:
   qorio_fake_machine machine_{};

@@ -1,8 +1,9 @@
 #pragma once
 // Test support: a small PCI world behind the dispatcher's back-end interface.
-// Functions are placed by location with their IDs, header type and BARs;
-// every call the dispatcher makes is recorded, and mapped pages are plain
-// memory the test can look into.
+// Functions are placed by location with their IDs, header type, command
+// register and BARs, and any configuration byte can be set or changed
+// later (a capability list, a moved BAR); every call the dispatcher makes is
+// recorded, and mapped pages are plain memory the test can look into.
 
 #include <array>
 #include <cstdint>
@@ -34,6 +35,8 @@ struct FunctionSetup {
   uint32_t bar0 = 0;
   uint32_t bar1 = 0;
   bool multifunction = false;
+  uint8_t headerLayout = 0;  // the header type's low 7 bits
+  uint8_t command = 0x06;    // memory space and bus master on
 };
 
 class RecordingBackend {
@@ -45,9 +48,26 @@ class RecordingBackend {
         functions_[QORIO_CONFIG_ADDRESS(setup.bus, setup.device, setup.function, 0)];
     config.fill(0);
     Put32(config, 0x00, uint32_t{setup.vendorId} | uint32_t{setup.deviceId} << 16);
-    config[0x0E] = setup.multifunction ? 0x80 : 0x00;
+    config[0x04] = setup.command;
+    config[0x0E] = static_cast<uint8_t>((setup.multifunction ? 0x80 : 0x00) | setup.headerLayout);
     Put32(config, 0x10, setup.bar0);
     Put32(config, 0x14, setup.bar1);
+  }
+
+  // Sets configuration bytes of a placed function, the first at `offset`.
+  void SetConfig(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset,
+                 const std::vector<uint8_t>& bytes) {
+    std::array<uint8_t, 256>& config = functions_.at(QORIO_CONFIG_ADDRESS(bus, device, function, 0));
+    for (std::size_t i = 0; i < bytes.size(); ++i) config.at(offset + i) = bytes[i];
+  }
+  void SetConfig32(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint32_t value) {
+    SetConfig(bus, device, function, offset,
+              {static_cast<uint8_t>(value), static_cast<uint8_t>(value >> 8),
+               static_cast<uint8_t>(value >> 16), static_cast<uint8_t>(value >> 24)});
+  }
+  // The function is gone: it reads all ones, as an absent one does.
+  void Remove(uint8_t bus, uint8_t device, uint8_t function) {
+    functions_.erase(QORIO_CONFIG_ADDRESS(bus, device, function, 0));
   }
 
   qorio_backend Backend(uint32_t mapReplySize = 4) {
@@ -81,6 +101,7 @@ class RecordingBackend {
 
   std::vector<BackendCall> calls;
   bool mapFails = false;
+  bool configWriteFails = false;  // the system writes no byte
 
  private:
   static void Put32(std::array<uint8_t, 256>& config, std::size_t offset, uint32_t value) {
@@ -100,14 +121,15 @@ class RecordingBackend {
     }
     return value;
   }
-  static void ConfigWrite(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value) {
+  static bool ConfigWrite(void* context, uint32_t address, uint32_t lane, uint32_t width, uint32_t value) {
     RecordingBackend& self = Self(context);
     self.calls.push_back({BackendCall::kConfigWrite, address, lane, width, value});
     const auto found = self.functions_.find(address & ~0xFFu);
-    if (found == self.functions_.end()) return;
+    if (found == self.functions_.end() || self.configWriteFails) return false;
     for (uint32_t i = 0; i < width; ++i) {
       found->second[(address & 0xFC) + lane + i] = static_cast<uint8_t>(value >> (8 * i));
     }
+    return true;
   }
   static void* Map(void* context, uint32_t physical) {
     RecordingBackend& self = Self(context);

@@ -15,6 +15,8 @@ void qorio_windows_init(struct qorio_windows* windows) {
   for (uint32_t i = 0; i < QORIO_MAX_WINDOWS; ++i) {
     windows->slots[i].mapping = NULL;
     windows->slots[i].token = 0;
+    windows->slots[i].origin.function = 0;
+    windows->slots[i].origin.bar0 = 0;
   }
   windows->maps = 0;
 }
@@ -28,10 +30,12 @@ struct qorio_window* qorio_windows_free_slot(struct qorio_windows* windows) {
 
 /* The count runs 1..0xFFFF and starts again, so a token is never 0 and a
  * stale one names nothing until 65535 more maps were made on the handle. */
-uint32_t qorio_windows_add(struct qorio_windows* windows, struct qorio_window* slot, void* mapping) {
+uint32_t qorio_windows_add(struct qorio_windows* windows, struct qorio_window* slot, void* mapping,
+                           const struct qorio_window_origin* origin) {
   windows->maps = windows->maps % QORIO_COUNT_LIMIT + 1;
   const uint32_t index = (uint32_t)(slot - windows->slots);
   slot->mapping = mapping;
+  slot->origin = *origin;
   slot->token = windows->maps << QORIO_COUNT_SHIFT | index << QORIO_SLOT_SHIFT;
   return slot->token;
 }

@@ -3,7 +3,8 @@
  * own. A token is the window's slot and a per-handle map count, shifted so
  * that its low 12 bits are zero: the program adds register offsets to it as
  * it would to an address, but it is never an address, and a token whose
- * window was unmapped names nothing any more.
+ * window was unmapped names nothing any more. Each window keeps where it was
+ * mapped from, so that every access can first check that it still is.
  */
 #ifndef QORIO_WINDOWS_H
 #define QORIO_WINDOWS_H
@@ -12,12 +13,14 @@
 
 #include "qorio_backend.h"
 #include "qorio_outcome.h"
+#include "qorio_pci.h"
 
 #define QORIO_MAX_WINDOWS 16u
 
 struct qorio_window {
   void* mapping; /* the back end's; NULL: slot free */
   uint32_t token;
+  struct qorio_window_origin origin;
 };
 
 struct qorio_windows {
@@ -30,8 +33,10 @@ void qorio_windows_init(struct qorio_windows* windows);
 /* A free slot, or NULL when every slot holds a window. */
 struct qorio_window* qorio_windows_free_slot(struct qorio_windows* windows);
 
-/* Takes `mapping` into the free `slot` and returns its new token. */
-uint32_t qorio_windows_add(struct qorio_windows* windows, struct qorio_window* slot, void* mapping);
+/* Takes `mapping`, made from `origin`, into the free `slot` and returns its
+ * new token. */
+uint32_t qorio_windows_add(struct qorio_windows* windows, struct qorio_window* slot, void* mapping,
+                           const struct qorio_window_origin* origin);
 
 /* Finds the window holding `count` bytes at `address` (token + offset):
  * QORIO_DONE, QORIO_NO_SUCH_WINDOW or QORIO_PAST_WINDOW_END. */

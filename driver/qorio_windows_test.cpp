@@ -4,6 +4,7 @@
 #include <set>
 
 extern "C" {
+#include "qorio_protocol.h"
 #include "qorio_windows.h"
 }
 
@@ -11,6 +12,8 @@ namespace tamsel {
 namespace {
 
 void NoUnmap(void*, void*) {}
+
+constexpr qorio_window_origin kOrigin = {QORIO_CONFIG_ADDRESS(1, 0, 0, 0), 0xFEB00000u};
 
 TEST(QorioWindows, TokensStayNonZeroAndDistinctAcrossTheirWholeCount) {
   qorio_backend backend{};
@@ -22,7 +25,7 @@ TEST(QorioWindows, TokensStayNonZeroAndDistinctAcrossTheirWholeCount) {
   for (uint32_t i = 0; i < 2 * 0x10000u; ++i) {
     qorio_window* slot = qorio_windows_free_slot(&windows);
     ASSERT_NE(slot, nullptr);
-    const uint32_t token = qorio_windows_add(&windows, slot, &page);
+    const uint32_t token = qorio_windows_add(&windows, slot, &page, &kOrigin);
     ASSERT_NE(token, 0u) << i;  // 0 is what the program reads as a failed map
     ASSERT_EQ(token % 0x1000, 0u) << i;
     if (i < 0xFFFF) {
@@ -40,7 +43,7 @@ TEST(QorioWindows, EverySlotResolvesOnlyItsOwnToken) {
   int pages[QORIO_MAX_WINDOWS] = {};
   uint32_t tokens[QORIO_MAX_WINDOWS] = {};
   for (uint32_t i = 0; i < QORIO_MAX_WINDOWS; ++i) {
-    tokens[i] = qorio_windows_add(&windows, qorio_windows_free_slot(&windows), &pages[i]);
+    tokens[i] = qorio_windows_add(&windows, qorio_windows_free_slot(&windows), &pages[i], &kOrigin);
   }
   EXPECT_EQ(qorio_windows_free_slot(&windows), nullptr);
   for (uint32_t i = 0; i < QORIO_MAX_WINDOWS; ++i) {

@@ -18,7 +18,7 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-constexpr uint32_t kSpiWindow = QORIO_FAKE_BAR0 + QORIO_FAKE_PAGE_SIZE;
+constexpr uint32_t kSpiWindow = QORIO_FAKE_SPI_WINDOW;
 constexpr uint8_t kBus = QORIO_FAKE_CONTROLLER_BUS;
 constexpr std::array<uint8_t, 8> kVersionBytes = QORIO_FAKE_VERSION_BYTES;
 
@@ -63,6 +63,8 @@ struct Row {
 };
 
 constexpr DWORD kDone = 0;
+// A window whose controller changed (STATUS_INVALID_DEVICE_STATE).
+constexpr DWORD kWindowStale = ERROR_BAD_COMMAND;
 
 std::vector<Row> RequestTable(uint32_t window) {
   const uint8_t* version = kVersionBytes.data();
@@ -95,11 +97,35 @@ std::vector<Row> RequestTable(uint32_t window) {
       {"write an absent function", qorio::kIoctlSetPort, Port(0xCFC, 1, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
       {"select with the enable bit clear", qorio::kIoctlSetPort, Port(0xCF8, 4, 0x00010000), 0, kDone, 0, {}},
       {"read with nothing selected", qorio::kIoctlGetPort, Port(0xCFC, 1), 4, kDone, 4, Le32(0xFF)},
-      // Configuration writes: only to a supported controller, never its BARs.
+      // Configuration writes: only the command register and the power state of
+      // a supported controller.
       {"select 01:00.0/44, power state", qorio::kIoctlSetPort, Select(kBus, 0x44), 0, kDone, 0, {}},
       {"write the power state D3", qorio::kIoctlSetPort, Port(0xCFC, 1, 3), 0, kDone, 0, {}},
       {"read the power state", qorio::kIoctlGetPort, Port(0xCFC, 1), 4, kDone, 4, Le32(3)},
       {"write the power state D0", qorio::kIoctlSetPort, Port(0xCFC, 1, 0), 0, kDone, 0, {}},
+      {"write PM + 5", qorio::kIoctlSetPort, Port(0xCFD, 1, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
+      {"write the power state as a word",
+       qorio::kIoctlSetPort,
+       Port(0xCFC, 2, 0),
+       0,
+       ERROR_ACCESS_DENIED,
+       0,
+       {}},
+      {"select 01:00.0/04, command", qorio::kIoctlSetPort, Select(kBus, 0x04), 0, kDone, 0, {}},
+      {"write the command register", qorio::kIoctlSetPort, Port(0xCFC, 1, 6), 0, kDone, 0, {}},
+      {"write 0x05", qorio::kIoctlSetPort, Port(0xCFD, 1, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
+      {"write the command register as a word",
+       qorio::kIoctlSetPort,
+       Port(0xCFC, 2, 6),
+       0,
+       ERROR_ACCESS_DENIED,
+       0,
+       {}},
+      {"write the status register", qorio::kIoctlSetPort, Port(0xCFE, 1, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
+      {"select 01:00.0/0C, BIST", qorio::kIoctlSetPort, Select(kBus, 0x0C), 0, kDone, 0, {}},
+      {"write BIST", qorio::kIoctlSetPort, Port(0xCFF, 1, 0x40), 0, ERROR_ACCESS_DENIED, 0, {}},
+      {"select 01:00.0/F0, version", qorio::kIoctlSetPort, Select(kBus, 0xF0), 0, kDone, 0, {}},
+      {"write the version bytes", qorio::kIoctlSetPort, Port(0xCFC, 4, 0), 0, ERROR_ACCESS_DENIED, 0, {}},
       {"select 01:00.0/10, BAR0", qorio::kIoctlSetPort, Select(kBus, 0x10), 0, kDone, 0, {}},
       {"write BAR0", qorio::kIoctlSetPort, Port(0xCFC, 4, 0x1000), 0, ERROR_ACCESS_DENIED, 0, {}},
       {"select 02:00.0/04, unsupported controller",
@@ -133,8 +159,14 @@ std::vector<Row> RequestTable(uint32_t window) {
        0,
        {}},
       {"port write, output", qorio::kIoctlSetPort, Select(kBus, 0), 4, ERROR_INVALID_PARAMETER, 0, {}},
-      // Maps: 4 KiB pages inside BAR0 of the supported controller only.
-      {"map BAR0's first page", qorio::kIoctlMap, Mem(QORIO_FAKE_BAR0, 0x1000), 4, kDone, 4, {}},
+      // Maps: the SPI window page of the supported controller only.
+      {"map BAR0's first page",
+       qorio::kIoctlMap,
+       Mem(QORIO_FAKE_BAR0, 0x1000),
+       4,
+       ERROR_ACCESS_DENIED,
+       0,
+       {}},
       {"map low memory", qorio::kIoctlMap, Mem(0x1000, 0x1000), 4, ERROR_ACCESS_DENIED, 0, {}},
       {"map past BAR0",
        qorio::kIoctlMap,
@@ -217,6 +249,14 @@ std::vector<Row> RequestTable(uint32_t window) {
        ERROR_INVALID_PARAMETER,
        0,
        {}},
+      // A window whose controller stopped decoding memory answers nothing.
+      {"select 01:00.0/04 again", qorio::kIoctlSetPort, Select(kBus, 0x04), 0, kDone, 0, {}},
+      {"memory decoding off", qorio::kIoctlSetPort, Port(0xCFC, 1, 0x04), 0, kDone, 0, {}},
+      {"read, decoding off", qorio::kIoctlReadMem, Mem(window + 0xB06, 1), 1, kWindowStale, 0, {}},
+      {"write, decoding off", qorio::kIoctlWriteMem, Mem(window + 0xB06, 1, 1), 0, kWindowStale, 0, {}},
+      {"map, decoding off", qorio::kIoctlMap, Mem(kSpiWindow, 0x1000), 4, ERROR_ACCESS_DENIED, 0, {}},
+      {"memory decoding on", qorio::kIoctlSetPort, Port(0xCFC, 1, 0x06), 0, kDone, 0, {}},
+      {"read, decoding on", qorio::kIoctlReadMem, Mem(window + 0xB06, 1), 1, kDone, 1, {0x03}},
       // Unmaps: only the token itself, once.
       {"unmap inside the window",
        qorio::kIoctlUnmap,
@@ -256,6 +296,24 @@ TEST_F(QorIORequests, EveryRequestAnswersWithItsByteCountAndEveryRefusalFails) {
       }
     }
   }
+}
+
+// A handle holds sixteen windows at most: the seventeenth map is refused
+// until one is unmapped.
+TEST_F(QorIORequests, AHandleHoldsSixteenWindowsAtMost) {
+  Load();
+  std::vector<uint32_t> windows;
+  for (int i = 0; i < 16; ++i) {
+    windows.push_back(MapMem(kSpiWindow));
+    ASSERT_NE(windows.back(), 0u) << "window " << i + 1;
+  }
+  DeviceIoEnd& device = *TheDriverConnection().device;
+  std::vector<uint8_t> output(4);
+  SetLastError(0);
+  EXPECT_FALSE(device.DeviceIoControl(qorio::kIoctlMap, Mem(kSpiWindow, 0x1000), output).succeeded);
+  EXPECT_EQ(GetLastError(), static_cast<DWORD>(ERROR_NO_SYSTEM_RESOURCES));
+  UnmapMem(windows[3]);
+  EXPECT_NE(MapMem(kSpiWindow), 0u);
 }
 
 // The program's hardware operations on top of those requests, with the

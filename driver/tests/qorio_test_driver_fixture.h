@@ -1,7 +1,8 @@
 #pragma once
 // Test support under wine: the program's own Windows driver end (the service
 // control manager and DeviceIoControl on \\.\QorIO) bound process-wide, with
-// the test driver written where the service looks for the 32-bit driver.
+// the test driver written where the service looks for the 32-bit driver and
+// taken as the carried copy that file is checked against.
 //
 // The fixture holds the machine's instance lock, as TamselWin.exe does while
 // it works, so no TamselWin.exe started by another test meanwhile touches
@@ -10,19 +11,27 @@
 #include <gtest/gtest.h>
 #include <windows.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "hw/hardware_operations.h"
 #include "platform/instance_lock.h"
-#include "platform/real_hardware_platform.h"
 #include "platform/scratch_directory.h"
+#include "platform/windows_hardware_platform.h"
 #include "platform/windows_service_query.h"
 
 namespace tamsel {
 
 inline constexpr const char* kQorIOServiceName = "QORIO";
+
+// The test driver's bytes.
+inline std::vector<uint8_t> TestDriverBytes() {
+  const std::string bytes = ScratchDirectory::ReadFile(TAMSEL_QORIO_TEST_DRIVER);
+  return {bytes.begin(), bytes.end()};
+}
 
 // Takes the machine lock, waiting while another process holds it (a
 // TamselWin.exe of another test ends within its own time limit).
@@ -59,10 +68,11 @@ class TestDriverFixture : public ::testing::Test {
   }
 
   ScratchDirectory dir;
+  const std::vector<uint8_t> testDriver = TestDriverBytes();
 
  private:
   std::unique_ptr<InstanceLock> lock_;
-  std::unique_ptr<HardwarePlatform> platform_ = MakeRealHardwarePlatform();
+  std::unique_ptr<HardwarePlatform> platform_ = MakeWindowsHardwarePlatform({testDriver, testDriver});
 };
 
 }  // namespace tamsel

@@ -1,13 +1,15 @@
 // End to end under wine without the simulator: TamselWin.exe carrying the
 // test driver in place of the 32-bit QorIO driver installs it as the
 // "QORIO" service, finds the fake controller on the bus through it and, with
-// /O, writes the controller's version bytes to QorxVersion.txt.
+// /O, writes the controller's version bytes to QorxVersion.txt; a driver
+// file unlike the one it carries it does not load.
 #include <gtest/gtest.h>
 #include <windows.h>
 
 #include <array>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "app/tamselwin_launch.h"
@@ -59,6 +61,28 @@ TEST(QorIOVersionReport, TheTestDriversControllerIsReportedWithItsVersionBytes) 
   // before any other start can load it again).
   const std::unique_ptr<InstanceLock> lock = TakeMachineLock();
   EXPECT_FALSE(QueryServiceConfigOf(kQorIOServiceName).found);
+}
+
+// Another program holds a QorIo.sys with one byte changed, so start-up
+// cannot write its own over it: the program refuses that file, says why,
+// and reaches no controller.
+TEST(QorIOVersionReport, ADriverFileUnlikeTheCarriedOneIsNotLoaded) {
+  ScratchDirectory work;
+  std::string tampered = ScratchDirectory::ReadFile(TAMSEL_QORIO_TEST_DRIVER);
+  tampered[tampered.size() / 2] = static_cast<char>(tampered[tampered.size() / 2] ^ 0x01);
+  work.Write("QorIo.sys", tampered);
+  const HANDLE holder = CreateFileA(work.Path("QorIo.sys").c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                                    OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  ASSERT_NE(holder, INVALID_HANDLE_VALUE);
+  const TamselwinResult result = RunOnTheBus(work, {"/O", "/S"});
+  CloseHandle(holder);
+  ASSERT_FALSE(result.hung);
+  EXPECT_NE(result.err.find("LoadQorIODriver Error !! the driver file "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("qorio.sys differs from the driver the program carries"), std::string::npos)
+      << result.err;
+  EXPECT_FALSE(std::filesystem::exists(work.Path("QorxVersion.txt"))) << "no controller was reached";
+  EXPECT_EQ(result.exitCode, 2) << result.err;
+  EXPECT_EQ(work.Read("QorIo.sys"), tampered);
 }
 
 }  // namespace

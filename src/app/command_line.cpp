@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/ascii_text.h"
+
 namespace tamsel {
 
 const char* const kUsageText =
@@ -55,6 +57,19 @@ std::string BuildInitCmd(const std::vector<std::string>& arguments) {
   }
   text += " /A ";
   return text;
+}
+
+std::vector<std::string> WithUsageAliases(std::vector<std::string> arguments) {
+#if !defined(_WIN32)
+  for (std::string& argument : arguments) {
+    for (const char* alias : {"--help", "-h", "-?"}) {
+      if (EqualIgnoringCase(argument, alias)) {
+        argument = "/?";
+      }
+    }
+  }
+#endif
+  return arguments;
 }
 
 void ToUpperAscii(std::string& text) {

@@ -17,6 +17,11 @@ extern const char* const kUsageText;
 // tab and line feed removed and " /A " appended (not yet upper-cased).
 std::string BuildInitCmd(const std::vector<std::string>& arguments);
 
+// On Linux "--help", "-h" and "-?" (any letter case, each a whole argument)
+// ask for the usage as "/?" does: each is read as "/?". On Windows the
+// arguments stay as given.
+std::vector<std::string> WithUsageAliases(std::vector<std::string> arguments);
+
 // Upper-cases the text in place (ASCII letters only).
 void ToUpperAscii(std::string& text);
 

@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <regex>
 #include <sstream>
@@ -15,6 +16,7 @@
 #include <vector>
 
 #include "app/tamselwin_launch.h"
+#include "image/crc32.h"
 #include "image/image_layout.h"
 #include "imagegen/image_builder.h"
 #include "platform/scratch_directory.h"
@@ -44,8 +46,17 @@ inline std::vector<std::string> Lines(const std::string& text) {
   return lines;
 }
 
+// The carried image as the history and the run's summary name it once it
+// is written out in the working directory: its path, version and CRC-32.
+inline std::string CarriedImageIdentityIn(const ScratchDirectory& work) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(BuildImage())));
+  return work.Path("1300BC00.ROM") + ", version 25061300BC00, CRC-32 " + crc;
+}
+
 class EndToEnd : public ::testing::Test {
  protected:
+  std::string CarriedImageIdentity() const { return CarriedImageIdentityIn(work); }
   void UseDefaultMachine() {
     std::string error;
     ASSERT_TRUE(sim::WriteDefaultMachine(machine.dir(), error)) << error;

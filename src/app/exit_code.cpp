@@ -2,8 +2,11 @@
 
 namespace tamsel {
 
-int ExitCodeForEnding(RunEnding ending) {
-  return ending == RunEnding::kPassed || ending == RunEnding::kAccepted ? kExitSuccess : kExitFailVerdict;
+int ExitCodeForEnding(RunEnding ending, const BoardCounts& boards) {
+  if (ending != RunEnding::kPassed) {
+    return kExitFailVerdict;
+  }
+  return boards.failed == 0 ? kExitSuccess : kExitPassWithFailures;
 }
 
 }  // namespace tamsel

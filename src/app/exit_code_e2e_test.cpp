@@ -4,6 +4,10 @@
 
 #include <filesystem>
 
+#if !defined(_WIN32)
+#include <unistd.h>
+#endif
+
 #include "app/end_to_end_fixture.h"
 #include "files/small_tmpfs.h"
 #include "platform/path_style.h"
@@ -45,10 +49,12 @@ TEST_F(EndToEnd, StaleReadOnlyPassVerdictDoesNotMakeAFailingRunPass) {
 }
 
 // A working directory the program cannot write in. A read-only or full file
-// system stops root too: the driver cannot even be written, the run ends
-// through Cancel and its "Fail" cannot be recorded. A directory removed while
-// the boards fail is found only when the verdict is written.
-enum class Unwritable { kReadOnlyFileSystem, kFullFileSystem, kRemovedMidRun };
+// system stops root too, a read-only directory everybody else: the driver
+// cannot even be written, the run ends through Cancel and its "Fail" cannot
+// be recorded; the driver's message names the carried file that could not
+// be written first. A directory removed while the boards fail is found only
+// when the verdict is written.
+enum class Unwritable { kReadOnlyFileSystem, kFullFileSystem, kReadOnlyDirectory, kRemovedMidRun };
 
 class UnwritableWorkingDirectory : public EndToEnd, public testing::WithParamInterface<Unwritable> {};
 
@@ -70,6 +76,18 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
       }
       disk.Fill();
       UseDefaultMachine();
+      break;
+    case Unwritable::kReadOnlyDirectory:
+#if defined(_WIN32)
+      GTEST_SKIP() << "a read-only folder still takes new files on Windows";
+#else
+      if (geteuid() == 0) {
+        GTEST_SKIP() << "root writes in a read-only directory";
+      }
+#endif
+      UseDefaultMachine();
+      directory = work.dir();
+      fs::permissions(directory, fs::perms::owner_read | fs::perms::owner_exec);
       break;
     case Unwritable::kRemovedMidRun:
 #if defined(_WIN32)
@@ -110,18 +128,22 @@ TEST_P(UnwritableWorkingDirectory, EndsWithExitCode2AndSaysTheVerdictWasNotWritt
     EXPECT_TRUE(removed);
     EXPECT_NE(result.out.find("QOR584xFWUpgrade Fail() !"), std::string::npos);
   } else {
-    EXPECT_NE(result.err.find("LoadQorIODriver Error !!"), std::string::npos) << result.err;
+    EXPECT_NE(result.err.find("LoadQorIODriver Error !! cannot write the carried file " +
+                              JoinPath(directory, "QorIo.sys") + ": "),
+              std::string::npos)
+        << result.err;
   }
 }
 
 std::string CaseName(const testing::TestParamInfo<Unwritable>& info) {
-  static const char* const kNames[] = {"ReadOnlyFileSystem", "FullFileSystem", "RemovedMidRun"};
+  static const char* const kNames[] = {"ReadOnlyFileSystem", "FullFileSystem", "ReadOnlyDirectory",
+                                       "RemovedMidRun"};
   return kNames[static_cast<int>(info.param)];
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, UnwritableWorkingDirectory,
                          testing::Values(Unwritable::kReadOnlyFileSystem, Unwritable::kFullFileSystem,
-                                         Unwritable::kRemovedMidRun),
+                                         Unwritable::kReadOnlyDirectory, Unwritable::kRemovedMidRun),
                          CaseName);
 
 }  // namespace

@@ -130,7 +130,7 @@ TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurn) {
 #endif
   MakeStation();
   const StationRecords inTurn = RunStation({"/CMD"});
-  EXPECT_EQ(inTurn.exitCode, 0);
+  EXPECT_EQ(inTurn.exitCode, 3);  // a Pass verdict beside failed boards
   ASSERT_EQ(inTurn.logRecords.size(), kBoards);
   EXPECT_NE(inTurn.logRecords[kGrantNeverBoard].find("\tFail\tFail\t"), std::string::npos);
   EXPECT_NE(inTurn.logRecords[kProgramFailsBoard].find("\tFail\tFail\t"), std::string::npos);

@@ -27,11 +27,15 @@ TEST_F(EndToEnd, WorkingDirectoryLongerThanTheTextFieldsKeepsItsRecordsInPlace) 
   for (const std::string& name : kCarriedFiles) {
     EXPECT_FALSE(std::filesystem::exists(deep / name)) << name;
   }
-  std::size_t files = 0;
+  std::vector<std::string> files;
   for (const auto& entry : std::filesystem::recursive_directory_iterator(work.dir())) {
-    files += entry.is_regular_file() ? 1u : 0u;
+    if (entry.is_regular_file()) {
+      files.push_back(std::filesystem::relative(entry.path(), deep).string());
+    }
   }
-  EXPECT_EQ(files, 1u);  // result.log only
+  std::sort(files.begin(), files.end());
+  EXPECT_EQ(files,
+            (std::vector<std::string>{"history.log", "result.log"}));  // the driver's failure, the verdict
 }
 
 TEST_F(EndToEnd, TraceLevel3WritesMessageLinesToStandardError) {

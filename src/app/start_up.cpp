@@ -1,15 +1,18 @@
 #include "app/start_up.h"
 
 #include <filesystem>
+#include <string_view>
 #include <system_error>
 
 #include "app/command_line.h"
 #include "app/exit_code.h"
+#include "app/known_options.h"
 #include "files/embedded_files.h"
 #include "files/file_access.h"
 #include "files/history_log.h"
 #include "files/result_files.h"
 #include "hw/hardware_operations.h"
+#include "image/version_limit.h"
 #include "platform/console.h"
 #include "platform/failure_report.h"
 #include "platform/hardware_platform.h"
@@ -140,6 +143,26 @@ void ReadSettings(ProductionState& state) {
   SetFixedText(state.m_pINI.iniPath, RecordedIniPath(iniPath));
 }
 
+// Ends a start refused for an option's value with exit code 18, before
+// anything is written out: the driver unloaded, and the verdict of an
+// earlier start deleted as every start deletes it, so that no script takes
+// it for this start's.
+void EndRefusedStart(StartUpDialog& dialog) {
+  DeleteOldVerdict(CurrentDirectory());
+  UnloadQorIODriver();
+  dialog.RequestQuit(kExitQuitRequested);
+}
+
+// Refuses an option's value: the reason goes to standard error and the error
+// trace, and into a box when someone can see it.
+void RefuseOptionValue(const std::string& text, StartUpDialog& dialog) {
+  ReportFailure(kRoutine, __LINE__, text);
+  if (dialog.CanLeaveToOperator()) {
+    dialog.ShowWarning(text);
+  }
+  EndRefusedStart(dialog);
+}
+
 // /J:n, taken out of the text before /L takes its version. A malformed or
 // out-of-range count ends start-up before anything is worked on: guessing
 // another count would run the line in a way nobody asked for. False then.
@@ -152,69 +175,119 @@ bool ReadJobCount(ProductionState& state, StartUpDialog& dialog) {
   if ((!given || ParseJobCount(value, kMaxJobs, state.options.jobs)) && !HasOption(g_strInitCmd, "/J")) {
     return true;
   }
-  const std::string text = "Invalid /J option [" + (given ? "/J:" + value : std::string("/J")) +
-                           "]: give the number of devices to work on at once as /J:n, n from 1 to " +
-                           std::to_string(kMaxJobs) + "; this start changes nothing.";
-  ReportFailure(kRoutine, __LINE__, text);
-  if (dialog.CanLeaveToOperator()) {
-    dialog.ShowWarning(text);
-  }
-  UnloadQorIODriver();
-  dialog.RequestQuit(kExitQuitRequested);
+  RefuseOptionValue("Invalid /J option [" + (given ? "/J:" + value : std::string("/J")) +
+                        "]: give the number of devices to work on at once as /J:n, n from 1 to " +
+                        std::to_string(kMaxJobs) + "; this start changes nothing.",
+                    dialog);
   return false;
 }
 
-// /FAST, taken out of the text before /L takes its version.
-void ReadFastOption(ProgramOptions& options) {
-  if (HasOption(g_strInitCmd, "/FAST")) {
-    options.fast = true;
-    RemoveOption(g_strInitCmd, "/FAST", true);
+// /L: everything left of the text is the version ("/L:VERSION" is read like
+// the other options' colon form). It must be a version the restriction can
+// match; it is put over the settings file's restriction once that is read.
+// False when start-up ends here.
+bool ReadRestrictionVersion(ProductionState& state, StartUpDialog& dialog) {
+  if (!HasOption(g_strInitCmd, "/L")) {
+    return true;
   }
-}
-
-// /O, /C:, /P, /A, /J:n, /FAST and /L. False when start-up ends here (/L
-// without a version, a bad /J:n).
-bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
-  ProgramOptions& options = state.options;
-  if (HasOption(g_strInitCmd, "/O")) {
-    options.m_bOutputFWVer = true;
-    RemoveOption(g_strInitCmd, "/O", true);
+  RemoveOption(g_strInitCmd, "/L", true);
+  std::string version = g_strInitCmd;
+  if (version.starts_with(':')) {
+    version = TrimmedText(std::string_view(version).substr(1));
   }
-  options.m_bCheckFWVer = GetOptionValue(g_strInitCmd, "/C:", options.m_strCheckFWVer);
-  if (HasOption(g_strInitCmd, "/P")) {
-    options.m_bDisablePM = true;
-    RemoveOption(g_strInitCmd, "/P", true);
-  }
-  if (HasOption(g_strInitCmd, "/A")) {
-    options.m_bAutoMode = true;
-    RemoveOption(g_strInitCmd, "/A", false);
-  }
-  if (!ReadJobCount(state, dialog)) {
+  ToUpperAscii(version);
+  if (version.empty()) {
+    dialog.ShowWarning("Please Input FW Version!!\r\n");
+    EndRefusedStart(dialog);
     return false;
   }
-  ReadFastOption(options);
-  if (HasOption(g_strInitCmd, "/L")) {
-    state.restriction.m_bLimitFWVer = 1;
-    RemoveOption(g_strInitCmd, "/L", true);
-    state.restriction.strLimitFWVer = g_strInitCmd;
-    ToUpperAscii(state.restriction.strLimitFWVer);
-    if (state.restriction.strLimitFWVer.empty()) {
-      dialog.ShowWarning("Please Input FW Version!!\r\n");
-      UnloadQorIODriver();
-      dialog.RequestQuit(kExitQuitRequested);
-      return false;
-    }
+  if (!IsRestrictionVersion(version)) {
+    RefuseOptionValue("Invalid /L version [" + version +
+                          "]: give the firmware version the flash holds as 12 hexadecimal digits, X "
+                          "standing for any one (/L 25061300BC00 or /L:2506XX00BC00); this start "
+                          "changes nothing.",
+                      dialog);
+    return false;
   }
+  state.options.limitVersion = version;
   return true;
 }
 
+// /O, /C:, /P, /A, /J:n, /FAST and /L. False when start-up ends here (/L
+// without a version or with one it cannot match, a bad /J:n).
+bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
+  TakeTableOptions(g_strInitCmd, state.options);
+  return ReadJobCount(state, dialog) && ReadRestrictionVersion(state, dialog);
+}
+
+// Text no option took ends the start before anything is written: a path, a
+// misspelt option or a value without its option must never start a
+// production run. The usage names the arguments that hold it, as given.
+// False when start-up ends here.
+bool AllTextUnderstood(const std::vector<std::string>& arguments, const ProductionState& state,
+                       StartUpDialog& dialog) {
+  if (state.options.limitVersion || TrimmedText(g_strInitCmd).empty()) {
+    return true;
+  }
+  std::vector<std::string> named = ArgumentsNotUnderstood(arguments);
+  if (named.empty()) {
+    named.push_back(TrimmedText(g_strInitCmd));  // formed across arguments
+  }
+  std::string text = "Not understood:";
+  for (const std::string& argument : named) {
+    text += " [" + argument + "]";
+  }
+  dialog.ShowInformation(text + "\r\n\r\n" + kUsageText);
+  dialog.RequestQuit(kExitUsageShown);
+  return false;
+}
+
+// Writes the carried files out. The first one that cannot be written is
+// told at once and returned: when the driver then cannot load, that is the
+// failure to name. Whatever is on disk is used all the same.
+std::string ExtractCarriedFiles(ProductionState& state) {
+  std::string failure;
+  if (!vExtractResourceFiles(state.carriedFiles, CurrentDirectory(), state.m_strFWBinFile, &failure)) {
+    ReportFailure(kRoutine, __LINE__, "Cannot write the carried files: " + failure);
+  }
+  return failure;
+}
+
+// /L wins over the settings file's restriction, which is read after it.
+void ApplyCommandLineRestriction(ProductionState& state) {
+  if (state.options.limitVersion) {
+    state.restriction.m_bLimitFWVer = 1;
+    state.restriction.strLimitFWVer = *state.options.limitVersion;
+  }
+}
+
 // The driver could not be loaded: the message keeps its words and gains the
-// reason as a second line; the reason also goes to the error trace and to
-// standard error, where a line engineer finds it without a window.
-void ReportDriverNotLoaded(const std::string& reason, StartUpDialog& dialog) {
+// reason as a second line, led by the carried file that could not be written
+// when one could not; the reason also goes to the error trace, to standard
+// error, where a line engineer finds it without a window, and to the history.
+void ReportDriverNotLoaded(const std::string& extractionFailure, const std::string& driverReason,
+                           StartUpDialog& dialog) {
   constexpr const char* kMessage = "LoadQorIODriver Error !!";
+  const std::string reason =
+      extractionFailure.empty() ? driverReason : extractionFailure + "; then " + driverReason;
   ReportFailure(kRoutine, __LINE__, std::string(kMessage) + " " + reason);
+  vWriteHistory("%s %s\n", kMessage, reason.c_str());
   dialog.ShowWarning(reason.empty() ? std::string(kMessage) : std::string(kMessage) + "\r\n" + reason);
+}
+
+// The device check boxes as the scan left the table (only found controllers
+// can be ticked) and the firmware path.
+void ShowDeviceSelection(const ProductionState& state, StartUpDialog& dialog) {
+  dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);
+  dialog.SetFwPathEdit(FixedTextString(state.m_pINI.load_fw));
+}
+
+// The operation boxes from the settings and the list with its column titles
+// and a row per controller found (the placeholder row when there is none).
+void ShowDeviceList(ProductionState& state, StartUpDialog& dialog) {
+  dialog.ApplyOperationBoxesFromSettings();
+  dialog.vInitListColumns();
+  vFillDeviceRows(state.devices, dialog);
 }
 
 // Where start-up would leave the dialog to an operator: when nobody can see
@@ -229,21 +302,24 @@ void LeaveToOperator(StartUpDialog& dialog) {
 
 void RunStartUp(const std::vector<std::string>& arguments, ProductionState& state, StartUpDialog& dialog) {
   dialog.SetWindowTitle(kWindowTitle);
-  if (!ReadEarlyOptions(arguments, state, dialog)) {
+  if (!ReadEarlyOptions(WithUsageAliases(arguments), state, dialog)) {
     return;
   }
-  vExtractResourceFiles(state.carriedFiles, CurrentDirectory(), state.m_strFWBinFile);
+  if (!ReadLateOptions(state, dialog) || !AllTextUnderstood(arguments, state, dialog)) {
+    return;
+  }
+  const std::string extractionFailure = ExtractCarriedFiles(state);
   if (!state.options.m_bSilent) {
     dialog.StartBusyNotice();
   }
   ReadSettings(state);
-  if (!ReadLateOptions(state, dialog)) {
-    return;
-  }
+  ApplyCommandLineRestriction(state);
   UnloadQorIODriver();
   std::string reason;
   if (!LoadQorIODriver(reason)) {
-    ReportDriverNotLoaded(reason, dialog);
+    ShowDeviceSelection(state, dialog);
+    ShowDeviceList(state, dialog);
+    ReportDriverNotLoaded(extractionFailure, reason, dialog);
     LeaveToOperator(dialog);
     return;
   }
@@ -251,8 +327,7 @@ void RunStartUp(const std::vector<std::string>& arguments, ProductionState& stat
     UseFastProtocol();
   }
   InitDevProcess(state.devices);
-  dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);
-  dialog.SetFwPathEdit(FixedTextString(state.m_pINI.load_fw));
+  ShowDeviceSelection(state, dialog);
   if (state.options.m_bOutputFWVer) {
     TRACE_MSG(kRoutine, " Output Firmware Version to file");
     nOutputVerTextFile(state.m_szStartDir, state.devices);
@@ -260,9 +335,7 @@ void RunStartUp(const std::vector<std::string>& arguments, ProductionState& stat
     dialog.RequestQuit(kExitQuitRequested);
     return;
   }
-  dialog.ApplyOperationBoxesFromSettings();
-  dialog.vInitListColumns();
-  vFillDeviceRows(state.devices, dialog);
+  ShowDeviceList(state, dialog);
   dialog.vCloseWarnThread();
   if (state.devices.uc584Host == 0) {
     TRACE_ERR(kRoutine, " Error!! uc584Host = %d", 0);

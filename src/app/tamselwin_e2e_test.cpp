@@ -24,6 +24,7 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
                                    "Scan584Dev()+ReadSPIROM: N ms\r",
                                    "OnBnClickedButtonStart() start, uc584Host=2\r",
                                    "Begin to check the file\r",
+                                   "Firmware file: " + CarriedImageIdentity() + "\r",
                                    "Dev[0] Begin to do update\r",
                                    "Dev[0] iUpdate: N ms\r",
                                    "Dev[0]::Update SPI Flash Pass!\r",
@@ -45,20 +46,40 @@ TEST_F(EndToEnd, DefaultMachineIsUpdatedKeepingEachChipsTables) {
   EXPECT_EQ(records[3], Record(1, "25061300bc00", 4, "Pass"));
 }
 
-TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatController) {
-  std::vector<ControllerJson> controllers = ControllersAtBuses(2);
-  controllers[1].faults = "\"grant\": \"never\"";
-  UseMachine(controllers);
-  const TamselwinResult result = Run();
-  ASSERT_FALSE(result.hung);
-  EXPECT_EQ(result.exitCode, 0) << result.err;
-  EXPECT_EQ(work.Read("result.log"), "Pass\r\n");
-  const std::vector<std::string> records = LogRecords();
-  ASSERT_EQ(records.size(), 2u);
-  EXPECT_NE(records[0].find("\tPass\tPass\t"), std::string::npos) << records[0];
-  EXPECT_NE(records[1].find("\tFail\tFail\t"), std::string::npos) << records[1];
-  const std::vector<std::string> history = HistoryMessages();
-  EXPECT_NE(std::find(history.begin(), history.end(), "Error => Dev[1]::failed, 2\r"), history.end());
+// One of two boards fails: result.log keeps "Pass", the exit status says a
+// board failed (3), one after another and with /J:2 alike. Standard error
+// says in words what became of each board and sums the run up; the operator's
+// own *.rom file that sorts after the carried image is named as passed over.
+TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatControllerAndTheExitStatusSaysSo) {
+  for (const std::vector<std::string>& arguments : {std::vector<std::string>{}, {"/J:2"}}) {
+    const std::string name = arguments.empty() ? "in turn" : arguments[0];
+    ScratchDirectory caseWork;
+    ScratchDirectory caseMachine;
+    std::vector<ControllerJson> controllers = ControllersAtBuses(2);
+    controllers[1].faults = "\"grant\": \"never\"";
+    caseMachine.Write("machine.json", MachineJson(controllers));
+    caseWork.Write("zz.rom", "not used\r\n");
+
+    const TamselwinResult result = RunTamselwin({caseWork.dir(), caseMachine.dir(), arguments});
+
+    ASSERT_FALSE(result.hung);
+    EXPECT_EQ(result.exitCode, 3) << name << result.err;
+    EXPECT_EQ(caseWork.Read("result.log"), "Pass\r\n") << name;
+    const std::string history = caseWork.Read("history.log");
+    EXPECT_NE(history.find(" Error => Dev[1]::failed, 2\r\n"), std::string::npos) << name;
+    const std::vector<std::string> err = Lines(result.err);
+    for (const std::string& line :
+         {std::string("Firmware file: using 1300BC00.ROM; passed over: zz.rom (the first *.rom file by name "
+                      "is used)"),
+          std::string("Dev[0] 03:00.0 W25X40CL: Update SPI flash ROM pass. (10)"),
+          std::string("Dev[1] 04:00.0 None: Get SPI control Grant fail. (2)"),
+          "Run: 1 passed, 1 failed, 0 not worked on; failed: Dev[1] 04:00.0; firmware written: " +
+              CarriedImageIdentityIn(caseWork)}) {
+      EXPECT_NE(std::find(err.begin(), err.end(), line), err.end()) << name << ": " << line << "\n"
+                                                                    << result.err;
+    }
+    EXPECT_EQ(result.out.find("Dev[1] 04:00.0"), std::string::npos) << "only under /CMD";
+  }
 }
 
 TEST_F(EndToEnd, EveryControllerFailingGivesFailAndExitCode2) {
@@ -127,11 +148,21 @@ TEST_F(EndToEnd, ControllerRefusedByTheRestrictionIsLoggedAsNotWorkedOn) {
   machine.Write("dev1.bin", std::string(carried.begin(), carried.end()));
   const std::vector<uint8_t> before = Flash(0);
 
-  const TamselwinResult result = Run({"/L", "2506XX00BC00"});
+  const TamselwinResult result = Run({"/CMD", "/L", "2506XX00BC00"});
 
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(Flash(0), before);
+  // Under /CMD the words go to standard output too.
+  for (const std::string& stream : {result.err, result.out}) {
+    const std::vector<std::string> lines = Lines(stream);
+    for (const std::string& line :
+         {std::string("Dev[0] 03:00.0 W25X40CL: No device to operate. (17)"),
+          "Run: 1 passed, 0 failed, 1 not worked on; failed: none; firmware written: " +
+              CarriedImageIdentity()}) {
+      EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line << "\n" << stream;
+    }
+  }
   EXPECT_EQ(LogRecords(), (std::vector<std::string>{Record(0, "241224000002", 3, "None"),
                                                     Record(1, "25061300bc00", 4, "Pass")}));
   const std::vector<std::string> history = HistoryMessages();
@@ -164,6 +195,10 @@ TEST_F(EndToEnd, DriverThatCannotLoadSaysWhy) {
   EXPECT_EQ(box[1], reason);
   EXPECT_EQ(work.Read("result.log"), "Fail\r\n");
   ExpectNoCarriedFileLeft();
+  const std::vector<std::string> history = HistoryMessages();
+  EXPECT_NE(std::find(history.begin(), history.end(), "LoadQorIODriver Error !! " + reason + "\r"),
+            history.end())
+      << work.Read("history.log");
 }
 
 TEST_F(EndToEnd, RestrictionWithoutVersionQuitsWith18) {
@@ -172,6 +207,33 @@ TEST_F(EndToEnd, RestrictionWithoutVersionQuitsWith18) {
   ASSERT_FALSE(result.hung);
   EXPECT_EQ(result.exitCode, 18);
   EXPECT_NE(result.err.find("Please Input FW Version!!"), std::string::npos) << result.err;
+}
+
+// Starts that are refused touch no board and leave nothing behind: text no
+// option takes shows the usage (exit 1), a version the restriction cannot
+// match or a bad count is refused (exit 18).
+TEST_F(EndToEnd, RefusedStartsFlashNothingAndLeaveNothing) {
+  UseDefaultMachine();
+  const std::vector<uint8_t> before = Flash(0);
+  const struct {
+    std::vector<std::string> arguments;
+    int exitCode;
+    const char* said;
+  } cases[] = {
+      {{"--help"}, 1, "Usage: QOR584x TamselWin.exe [/? | /O | /DBG]"},
+      {{"/DBG", "3"}, 1, "Not understood: [3]"},
+      {{"1300BC00.ROM"}, 1, "Not understood: [1300BC00.ROM]"},
+      {{"/L", "1.0"}, 18, "Invalid /L version [1.0]"},
+      {{"/J:0"}, 18, "Invalid /J option [/J:0]"},
+  };
+  for (const auto& c : cases) {
+    const TamselwinResult result = Run(c.arguments);
+    ASSERT_FALSE(result.hung);
+    EXPECT_EQ(result.exitCode, c.exitCode) << c.arguments[0];
+    EXPECT_NE(result.err.find(c.said), std::string::npos) << result.err;
+    EXPECT_EQ(WorkFiles(), std::vector<std::string>{}) << c.arguments[0];
+  }
+  EXPECT_EQ(Flash(0), before);
 }
 
 TEST_F(EndToEnd, UsageEndsWithExitCode1AndWritesNothing) {

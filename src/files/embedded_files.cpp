@@ -1,7 +1,9 @@
 #include "files/embedded_files.h"
 
 #include <algorithm>
+#include <string>
 #include <string_view>
+#include <utility>
 
 #include "files/file_access.h"
 #include "platform/hidden_mark.h"
@@ -36,18 +38,56 @@ std::string ErrorReason(int error) {
   return SystemErrorText(error).substr(0, kMaxReasonLength);
 }
 
+// Says what went wrong when the caller asked to know.
+void SetFailure(std::string* failure, std::string text) {
+  if (failure != nullptr) {
+    *failure = std::move(text);
+  }
+}
+
+std::string MissingBlockText(uint16_t id) {
+  return "the program carries no file " + std::to_string(id);
+}
+
 // Writes the bytes as the file; a failure is traced under the routine's name.
 // The create is a plain one: like Windows' own, the replace refuses a file
 // that still carries the hidden mark (left by a start that ended early), so
 // such a file stays as it is until a normal exit deletes it.
-bool WriteBlockFile(const char* routine, std::span<const uint8_t> bytes, const std::string& path) {
+bool WriteBlockFile(const char* routine, std::span<const uint8_t> bytes, const std::string& path,
+                    std::string* failure) {
   int error = 0;
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!WriteWholeFile(path, text, error)) {
-    TRACE_ERR(routine, "Failed to write file: %s. Reason: %s", path.c_str(), ErrorReason(error).c_str());
+    const std::string reason = ErrorReason(error);
+    TRACE_ERR(routine, "Failed to write file: %s. Reason: %s", path.c_str(), reason.c_str());
+    SetFailure(failure, "cannot write the carried file " + path + ": " + reason);
     return false;
   }
   return true;
+}
+
+// ExtractAndWriteResource, saying what failed when asked.
+int ExtractBlock(EmbeddedTable table, uint16_t id, const std::string& directory, const std::string& name,
+                 std::string* failure) {
+  constexpr const char* kRoutine = "ExtractAndWriteResource";
+  const EmbeddedBlock* block = FindEmbeddedBlock(table, id);
+  if (block == nullptr) {
+    TRACE_ERR(kRoutine, "FindResource(%u) failed. Error: %lu", static_cast<unsigned>(id),
+              static_cast<unsigned long>(kSystemErrorNotFound));
+    SetFailure(failure, MissingBlockText(id) + " (" + name + ")");
+    return 0;
+  }
+  if (block->bytes.data() == nullptr || block->bytes.empty()) {
+    TRACE_ERR(kRoutine, "Invalid resource data or size. ID: %u", static_cast<unsigned>(id));
+    SetFailure(failure, "the program's file " + std::to_string(id) + " (" + name + ") is empty");
+    return 0;
+  }
+  const std::string path = JoinPath(directory, name);
+  if (!WriteBlockFile(kRoutine, block->bytes, path, failure)) {
+    return 0;
+  }
+  MarkHidden(path);
+  return 1;
 }
 
 }  // namespace
@@ -73,35 +113,21 @@ bool bFileExists(const std::string& path) {
 
 int ExtractAndWriteResource(EmbeddedTable table, uint16_t id, const std::string& directory,
                             const std::string& name) {
-  constexpr const char* kRoutine = "ExtractAndWriteResource";
-  const EmbeddedBlock* block = FindEmbeddedBlock(table, id);
-  if (block == nullptr) {
-    TRACE_ERR(kRoutine, "FindResource(%u) failed. Error: %lu", static_cast<unsigned>(id),
-              static_cast<unsigned long>(kSystemErrorNotFound));
-    return 0;
-  }
-  if (block->bytes.data() == nullptr || block->bytes.empty()) {
-    TRACE_ERR(kRoutine, "Invalid resource data or size. ID: %u", static_cast<unsigned>(id));
-    return 0;
-  }
-  const std::string path = JoinPath(directory, name);
-  if (!WriteBlockFile(kRoutine, block->bytes, path)) {
-    return 0;
-  }
-  MarkHidden(path);
-  return 1;
+  return ExtractBlock(table, id, directory, name, nullptr);
 }
 
-bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, std::string& m_strFWBinFile) {
+bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, std::string& m_strFWBinFile,
+                           std::string* failure) {
   constexpr const char* kRoutine = "CTamselDlg::vExtractResourceFiles";
   for (const auto& file : kFilesBeforeImage) {
-    if (ExtractAndWriteResource(table, file.id, directory, file.name) == 0) {
+    if (ExtractBlock(table, file.id, directory, file.name, failure) == 0) {
       return false;
     }
   }
   const EmbeddedBlock* nameBlock = FindEmbeddedBlock(table, kBlockFirmwareName);
   if (nameBlock == nullptr) {
     TRACE_ERR(kRoutine, "FindResource fail: %d", static_cast<int>(kSystemErrorNotFound));
+    SetFailure(failure, MissingBlockText(kBlockFirmwareName) + " (the firmware image's name)");
     return false;
   }
   m_strFWBinFile = FirmwareNameFromBlock(nameBlock->bytes);
@@ -110,17 +136,22 @@ bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, st
   const EmbeddedBlock* image = FindEmbeddedBlock(table, kBlockFirmwareImage);
   if (image == nullptr) {
     TRACE_ERR(kRoutine, "FindResource fail: %d", static_cast<int>(kSystemErrorNotFound));
+    SetFailure(failure, MissingBlockText(kBlockFirmwareImage) + " (the firmware image)");
     return false;
   }
   const std::string imagePath = JoinPath(directory, m_strFWBinFile);
-  if (m_strFWBinFile.empty() || !WriteBlockFile(kRoutine, image->bytes, imagePath)) {
+  if (m_strFWBinFile.empty()) {
+    SetFailure(failure, "the carried firmware image has no name");
+    return false;
+  }
+  if (!WriteBlockFile(kRoutine, image->bytes, imagePath, failure)) {
     return false;
   }
   TRACE_MSG(kRoutine, "restore FW.rom to %s", m_strFWBinFile.c_str());
   if (!MarkHidden(imagePath)) {
     TRACE_MSG(kRoutine, "GetFileAttributes fail.");
   }
-  return ExtractAndWriteResource(table, kBlockDeviceConsole, directory, kDeviceConsoleFileName) == 1;
+  return ExtractBlock(table, kBlockDeviceConsole, directory, kDeviceConsoleFileName, failure) == 1;
 }
 
 bool vRemoveExtractedFiles(EmbeddedTable table, const std::string& directory) {

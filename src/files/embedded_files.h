@@ -51,8 +51,10 @@ int ExtractAndWriteResource(EmbeddedTable table, uint16_t id, const std::string&
                             const std::string& name);
 
 // Writes the six blocks in order and sets m_strFWBinFile to the image's name;
-// stops at the first failure. True when all were written.
-bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, std::string& m_strFWBinFile);
+// stops at the first failure. True when all were written; otherwise, when
+// `failure` is given, it says what could not be written and why.
+bool vExtractResourceFiles(EmbeddedTable table, const std::string& directory, std::string& m_strFWBinFile,
+                           std::string* failure = nullptr);
 
 // Deletes the written files that are present. False only when the name block is missing.
 bool vRemoveExtractedFiles(EmbeddedTable table, const std::string& directory);

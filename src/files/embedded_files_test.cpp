@@ -126,6 +126,17 @@ TEST_F(EmbeddedFilesTest, EmptyBlockAndUnwritableTargetAreTraced) {
   EXPECT_EQ(ExtractAndWriteResource(Table(), kBlockDriver64, dir.Path("missing"), "QorIo64.sys"), 0);
 }
 
+// Start-up tells the operator the first carried file that could not be
+// written, not what later went missing because of it.
+TEST_F(EmbeddedFilesTest, FailureSaysWhichFileCouldNotBeWrittenAndWhy) {
+  fs::create_directory(dir.Path("QorIo64.sys"));
+  std::string name;
+  std::string failure;
+  EXPECT_FALSE(vExtractResourceFiles(Table(), dir.dir(), name, &failure));
+  EXPECT_EQ(failure, "cannot write the carried file " + dir.Path("QorIo64.sys") + ": " +
+                         SystemErrorText(kSystemErrorIsDirectory));
+}
+
 TEST_F(EmbeddedFilesTest, FullDiskStopsTheExtractionWithTraceAndNoHalfFile) {
   SmallTmpfs disk("size=8k");
   if (!disk.mounted()) {

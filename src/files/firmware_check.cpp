@@ -9,8 +9,11 @@
 #include <system_error>
 
 #include "files/file_access.h"
+#include "image/crc32.h"
 #include "image/image_verify.h"
+#include "image/version_text.h"
 #include "platform/ascii_text.h"
+#include "platform/operator_line.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
 
@@ -75,6 +78,12 @@ bool SameBytes(std::span<const uint8_t> a, std::span<const uint8_t> b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
 }
 
+std::string Identity(const std::string& path, std::span<const uint8_t> image) {
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(image)));
+  return path + ", version " + ImageFwVersion(image) + ", CRC-32 " + crc;
+}
+
 // Loads the whole file into the state; returns the check's status.
 uint32_t LoadImage(const std::string& path, const FirmwareCheckSetting& setting, FirmwareFile& file) {
   const IniSettings& ini = setting.ini;
@@ -110,9 +119,23 @@ uint32_t LoadImage(const std::string& path, const FirmwareCheckSetting& setting,
     file.message = NotValidMessage(file);
     return kCheckFwNotValid;
   }
+  file.identity = Identity(path, buffer);
   file.pSpiromBuffer = std::move(buffer);
   file.message = "Check the firmware file pass.";
   return kCheckFwPassed;
+}
+
+// Tells the operator which "*.rom" file automatic mode takes when the
+// directory holds more than one: another file may sort before the carried image.
+void TellRomChoice(const std::vector<std::string>& found) {
+  if (found.size() < 2) {
+    return;
+  }
+  std::string text = "Firmware file: using " + found.front() + "; passed over:";
+  for (std::size_t i = 1; i < found.size(); ++i) {
+    text += (i == 1 ? " " : ", ") + found[i];
+  }
+  WriteOperatorLine(text + " (the first *.rom file by name is used)", false);
 }
 
 // Traces the message, shows it when asked, and returns the status.
@@ -138,18 +161,19 @@ void FirmwareFile::ReleaseImage() {
   dwSpiromFileSize = 0;
 }
 
-std::optional<std::string> FindFirstRomFile(const std::string& directory) {
+std::vector<std::string> FindRomFiles(const std::string& directory) {
   std::error_code code;
-  std::optional<std::string> first;
+  std::vector<std::string> found;
   for (fs::directory_iterator it(fs::path(directory.empty() ? "." : directory), code), end;
        !code && it != end; it.increment(code)) {
     const std::string name = it->path().filename().string();
     std::error_code typeCode;
-    if (EndsWithRomIgnoringCase(name) && it->is_regular_file(typeCode) && (!first || name < *first)) {
-      first = name;
+    if (EndsWithRomIgnoringCase(name) && it->is_regular_file(typeCode)) {
+      found.push_back(name);
     }
   }
-  return first;
+  std::sort(found.begin(), found.end());
+  return found;
 }
 
 uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, FirmwareFile& file,
@@ -157,6 +181,7 @@ uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, Fir
   // Every check starts afresh: no image of an earlier check survives it.
   file.ReleaseImage();
   file.standInRefused = false;
+  file.identity.clear();
   file.named = true;
   file.namesFoundRom = false;
   file.szSpiromFileName = setting.ini.load_fw;
@@ -165,8 +190,8 @@ uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, Fir
   TRACE_MSG(kRoutine, "%s", file.message.c_str());
 
   if (setting.m_bAutoMode) {
-    const std::optional<std::string> found = FindFirstRomFile(setting.workingDirectory);
-    if (!found) {
+    const std::vector<std::string> found = FindRomFiles(setting.workingDirectory);
+    if (found.empty()) {
       TRACE_MSG(kRoutine, "Cannot find any *.rom");
       // The first check after start-up keeps 16; a later one must not leave
       // the pass of an earlier check standing.
@@ -176,7 +201,8 @@ uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, Fir
       }
       return FinishCheck(showResult, file, notifier);
     }
-    file.szFoundRomPath = JoinPath(setting.workingDirectory, *found);
+    TellRomChoice(found);
+    file.szFoundRomPath = JoinPath(setting.workingDirectory, found.front());
     file.namesFoundRom = true;
     TRACE_MSG(kRoutine, "Found *.rom: %s", file.szFoundRomPath.c_str());
   }

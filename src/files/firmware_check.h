@@ -32,6 +32,9 @@ struct FirmwareFile {
   uint32_t iCheckFwStatus = kCheckFwNotChecked;
   std::string message;          // the last check's message
   bool standInRefused = false;  // the last check refused the carried stand-in image
+  // The passed file as the records name it: its path, the firmware version
+  // its image carries and the CRC-32 of the whole file ("" unless passed).
+  std::string identity;
 
   // The name the last check opened ("" before any check).
   const char* pSpiromFileName() const;
@@ -55,8 +58,8 @@ struct FirmwareCheckSetting {
 uint32_t CheckFWBIN(uint8_t showResult, const FirmwareCheckSetting& setting, FirmwareFile& file,
                     OperatorNotifier* notifier = nullptr);
 
-// The first file, by name, whose name ends in ".rom" in any letter case; only
-// files, never directories.
-std::optional<std::string> FindFirstRomFile(const std::string& directory);
+// The files whose names end in ".rom" in any letter case, in name order
+// (byte order); only files, never directories. Automatic mode takes the first.
+std::vector<std::string> FindRomFiles(const std::string& directory);
 
 }  // namespace tamsel

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "image/crc32.h"
 #include "imagegen/image_builder.h"
 #include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
@@ -66,9 +68,13 @@ TEST_F(CheckFwBinTest, ValidImagePassesAndIsHeldWhileOneByteShortFails) {
   EXPECT_EQ(file.message, "Check the firmware file pass.");
   EXPECT_STREQ(file.pSpiromFileName(), dir.Path("fw.rom").c_str());
   EXPECT_TRUE(notifier.shown.empty());
+  char crc[16];
+  std::snprintf(crc, sizeof crc, "%08x", static_cast<unsigned>(Crc32(BuildImage())));
+  EXPECT_EQ(file.identity, dir.Path("fw.rom") + ", version 25061300BC00, CRC-32 " + crc);
 
   EXPECT_EQ(Check(dir.Path("short.rom")), kCheckFwNotValid);
   EXPECT_FALSE(file.holdsImage());  // the earlier image is gone too
+  EXPECT_EQ(file.identity, "");
   // Appended in order: a literal joined in front trips GCC 12's -Wrestrict at -O3.
   EXPECT_EQ(file.message,
             std::string("[")
@@ -127,6 +133,7 @@ TEST_F(CheckFwBinTest, AutomaticModeTakesTheFirstRomOfTheDirectoryInAnyCase) {
   dir.Write("b.Rom", validImage);
   dir.Write("c.ROM", "garbage");
   dir.Write("a.romx", "garbage");
+  EXPECT_EQ(FindRomFiles(dir.dir()), (std::vector<std::string>{"b.Rom", "c.ROM"}));
   TraceCapture trace;
   EXPECT_EQ(Check("*.ROM", true), kCheckFwPassed);
   EXPECT_STREQ(file.pSpiromFileName(), dir.Path("b.Rom").c_str());
@@ -197,8 +204,8 @@ TEST_F(CheckFwBinTest, AFileIdenticalToTheRefusedStandInFailsAsNotValidAndSaysWh
   }
 }
 
-TEST(FindFirstRomFile, MissingDirectoryFindsNothing) {
-  EXPECT_FALSE(FindFirstRomFile("/nonexistent/tamsel").has_value());
+TEST(FindRomFiles, MissingDirectoryFindsNothing) {
+  EXPECT_TRUE(FindRomFiles("/nonexistent/tamsel").empty());
 }
 
 }  // namespace

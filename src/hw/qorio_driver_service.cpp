@@ -1,12 +1,19 @@
 // Loading and unloading the I/O driver: the "QORIO" kernel service whose
 // binary is the driver file start-up wrote into the working directory, and
-// the device it opens.
+// the device it opens. Where the system loads the driver from that file, the
+// file is first held against change and compared with the copy the program
+// carries, and stays held until the service runs.
 
+#include <algorithm>
 #include <filesystem>
+#include <memory>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "hw/driver_connection.h"
 #include "hw/hardware_operations.h"
+#include "platform/held_file.h"
 #include "platform/path_style.h"
 #include "platform/qorio_requests.h"
 
@@ -57,6 +64,26 @@ bool Refused(std::string& reason, std::string why) {
   return false;
 }
 
+// Holds the driver file and checks that it holds the carried bytes; nullptr,
+// with the reason, when it cannot be read or differs.
+std::unique_ptr<HeldFile> HoldCarriedDriver(const std::string& binaryPath, std::span<const uint8_t> carried,
+                                            std::string& reason) {
+  auto held = std::make_unique<HeldFile>(binaryPath);
+  if (!held->held()) {
+    reason = "cannot read the driver file " + binaryPath + ": " + held->error();
+    return nullptr;
+  }
+  if (carried.empty()) {
+    reason = "the program carries no driver to compare " + binaryPath + " with";
+    return nullptr;
+  }
+  if (!std::ranges::equal(held->bytes(), carried)) {
+    reason = "the driver file " + binaryPath + " differs from the driver the program carries";
+    return nullptr;
+  }
+  return held;
+}
+
 }  // namespace
 
 bool LoadQorIODriver() {
@@ -79,6 +106,12 @@ bool LoadQorIODriver(std::string& reason) {
   const std::string binaryPath = DriverBinaryPath(connection);
   if (binaryPath.size() > kMaxPath) {
     return Refused(reason, "the driver path is longer than 260 characters: " + binaryPath);
+  }
+  std::unique_ptr<HeldFile> held;
+  if (const std::optional<std::span<const uint8_t>> carried =
+          connection.platform->CarriedDriverFile(connection.system64Bit)) {
+    held = HoldCarriedDriver(binaryPath, *carried, reason);
+    if (held == nullptr) return false;
   }
   if (!InstallDriverService(services, binaryPath)) {
     return Refused(reason,

@@ -1,5 +1,6 @@
 #include "image/image_layout.h"
 
+#include <algorithm>
 #include <numeric>
 
 namespace tamsel {
@@ -87,6 +88,15 @@ std::optional<DirectoryEntry> ReadDirectoryEntry(std::span<const uint8_t> image,
 
 uint8_t ByteSum(std::span<const uint8_t> bytes) {
   return static_cast<uint8_t>(std::accumulate(bytes.begin(), bytes.end(), 0u));
+}
+
+std::optional<uint32_t> FirmwareVersionAddress(std::span<const uint8_t> image) {
+  const uint32_t first = ReadLe32(image, kFirmwareAreaEntryOffset).value_or(0);
+  const uint32_t second = ReadLe32(image, kSecondFirmwareAreaEntryOffset).value_or(0);
+  if (first == 0 || first == 0xFFFFFFFFu) {
+    return std::nullopt;
+  }
+  return std::max(first, second) + kFirmwareVersionOffset;
 }
 
 }  // namespace tamsel

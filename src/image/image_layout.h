@@ -99,4 +99,10 @@ std::optional<DirectoryEntry> ReadDirectoryEntry(std::span<const uint8_t> image,
 // 8-bit sum (modulo 256) of the bytes.
 uint8_t ByteSum(std::span<const uint8_t> bytes);
 
+// Where the stored firmware's six version bytes lie, by the directory of an
+// image or of a flash read from address 0: past the later of the two
+// firmware-area offsets, the sum wrapping at 32 bits as the hardware's does.
+// Nothing when the first firmware-area offset is absent (0) or erased.
+std::optional<uint32_t> FirmwareVersionAddress(std::span<const uint8_t> image);
+
 }  // namespace tamsel

@@ -1,5 +1,7 @@
 #include "image/version_limit.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cstddef>
 #include <exception>
 #include <optional>
@@ -16,6 +18,7 @@ constexpr const char* kRoutine = "CTamselDlg::iChangeVersionXtoValid";
 // Both texts are handled in 16-character buffers, the last place kept for the end.
 constexpr std::size_t kLongestVersionText = 15;
 constexpr char kWildcard = 'X';
+constexpr std::size_t kStoredVersionDigits = 12;
 
 // The limit with each X replaced by the device's character at its place; an X
 // at the device text's end cuts the limit there. Nothing when an X lies beyond
@@ -54,6 +57,12 @@ int iChangeVersionXtoValid(const std::string& limit, const std::string& device) 
     TRACE_MSG(kRoutine, " dwErrorCode %d", static_cast<int>(LastSystemError()));
     return kVersionRefused;
   }
+}
+
+bool IsRestrictionVersion(std::string_view text) {
+  return text.size() == kStoredVersionDigits && std::all_of(text.begin(), text.end(), [](char c) {
+           return c == kWildcard || std::isxdigit(static_cast<unsigned char>(c)) != 0;
+         });
 }
 
 }  // namespace tamsel

@@ -4,6 +4,7 @@
 // for any one character.
 
 #include <string>
+#include <string_view>
 
 namespace tamsel {
 
@@ -16,5 +17,11 @@ inline constexpr int kVersionDifferent = -2;
 // characters. An X just past the device text's end cuts the limit there; an X
 // further on has no counterpart and makes the texts differ.
 int iChangeVersionXtoValid(const std::string& limit, const std::string& device);
+
+// True for a text the restriction can match with a stored firmware version:
+// twelve characters, each a hexadecimal digit (either case) or the wildcard
+// X. A stored version is always twelve hexadecimal digits (its text without
+// the underscores), so any other text would refuse every device.
+bool IsRestrictionVersion(std::string_view text);
 
 }  // namespace tamsel

@@ -61,5 +61,31 @@ TEST(VersionLimitTraceTest, ComparingWritesNoTrace) {
   EXPECT_TRUE(trace.lines().empty());
 }
 
+// Only a text that can match a stored version (twelve hexadecimal digits)
+// restricts: anything else would refuse every device.
+TEST(RestrictionVersionTest, AcceptsTwelveHexDigitsOrWildcards) {
+  const struct {
+    const char* text;
+    bool accepted;
+  } cases[] = {
+      {"25061300BC00", true},
+      {"25061300bc00", true},
+      {"2506XX00BC00", true},
+      {"XXXXXXXXXXXX", true},
+      {"", false},
+      {"3", false},
+      {"1.2B", false},
+      {"25061300BC0", false},
+      {"25061300BC000", false},
+      {"2506xx00BC00", false},  // a lower-case x is no wildcard and no digit
+      {"250613-00BC-00", false},
+      {"25061300BC0G", false},
+      {"25061300BC 0", false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(IsRestrictionVersion(c.text), c.accepted) << c.text;
+  }
+}
+
 }  // namespace
 }  // namespace tamsel

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+
+#include "image/image_layout.h"
 
 namespace tamsel {
 
@@ -38,6 +41,15 @@ std::string RemoveUnderscores(std::string_view text) {
   std::string result;
   std::copy_if(text.begin(), text.end(), std::back_inserter(result), [](char c) { return c != '_'; });
   return result;
+}
+
+std::string ImageFwVersion(std::span<const uint8_t> image) {
+  const std::optional<uint32_t> address = FirmwareVersionAddress(image);
+  const auto bytes = address ? BoundedBytes(image, *address, kFirmwareVersionSize) : std::nullopt;
+  if (!bytes) {
+    return std::string(kNoVersionText);
+  }
+  return FormatReportFwVersion(FwVersionBytes(bytes->data(), kFirmwareVersionSize));
 }
 
 std::string FormatOptionRomVersion(uint8_t major, uint8_t minor) {

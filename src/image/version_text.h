@@ -28,6 +28,10 @@ std::string FormatLogFwVersion(FwVersionBytes bytes);
 std::string FormatStoredFwVersion(FwVersionBytes bytes);
 // The text with every "_" removed ("250613_00_BC_00" -> "25061300BC00"; "None" stays).
 std::string RemoveUnderscores(std::string_view text);
+// The stored firmware version an image carries, as the restriction compares
+// it once written ("25061300BC00"); "None" when the image names no firmware
+// area or its version bytes lie beyond it.
+std::string ImageFwVersion(std::span<const uint8_t> image);
 // "1.6a" for major 0x01, minor 0x6A.
 std::string FormatOptionRomVersion(uint8_t major, uint8_t minor);
 

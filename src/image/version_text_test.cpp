@@ -6,7 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "image/image_layout.h"
 #include "image/option_rom.h"
+#include "imagegen/image_builder.h"
 
 namespace tamsel {
 namespace {
@@ -46,6 +48,31 @@ TEST(VersionTextTest, RemovingUnderscoresLeavesOtherTextAlone) {
   EXPECT_EQ(RemoveUnderscores("None"), "None");
   EXPECT_EQ(RemoveUnderscores(""), "");
   EXPECT_EQ(RemoveUnderscores("__a_b__"), "ab");
+}
+
+// The firmware an image carries, as the flash will hold it: the later of
+// two firmware areas counts, and an image without one carries none.
+TEST(VersionTextTest, ImageFirmwareVersion) {
+  ImageOptions two;
+  two.secondFirmware = FirmwareAreaOptions{0x28000, 0x8000, {0x26, 0x01, 0x02, 0x00, 0xBC, 0x01}};
+  std::vector<uint8_t> noArea = BuildImage();
+  WriteLe32(noArea, kFirmwareAreaEntryOffset, 0);
+  std::vector<uint8_t> cut = BuildImage();
+  cut.resize(0x1E010 + 3);
+  const struct {
+    const char* name;
+    std::vector<uint8_t> image;
+    const char* version;
+  } cases[] = {
+      {"default", BuildImage(), "25061300BC00"},
+      {"two areas", BuildImage(two), "26010200BC01"},
+      {"no firmware area", noArea, "None"},
+      {"version cut off", cut, "None"},
+      {"empty", {}, "None"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ImageFwVersion(c.image), c.version) << c.name;
+  }
 }
 
 TEST(VersionTextTest, OptionRomVersion) {

@@ -24,6 +24,7 @@ struct FakePciFunction {
   bool capabilities = false;    // MSI at 0x50, then power management at 0x78
   bool resource0 = true;        // with a BAR: a 64 KiB file stands in for its memory
   bool readOnlyConfig = false;  // the configuration file has mode 0444
+  uint8_t headerType = 0;       // 0x0E: 0 an endpoint, 1 a bridge
 };
 
 class FakeSysfsTree {
@@ -50,6 +51,7 @@ class FakeSysfsTree {
     std::vector<char> config(256, 0);
     Put16(config, 0x00, f.vendorId);
     Put16(config, 0x02, f.deviceId);
+    config[0x0E] = static_cast<char>(f.headerType);
     Put16(config, 0x10, static_cast<uint16_t>(f.bar0));
     Put16(config, 0x12, static_cast<uint16_t>(f.bar0 >> 16));
     if (f.capabilities) {

@@ -1,8 +1,9 @@
 #pragma once
 // Everything the hardware operations need from the machine they run on, as
 // one bundle: the driver service seam (which also opens the device end), the
-// millisecond tick clock, the system width that picks the driver build,
-// whether the machine is simulated, and the name of the machine's instance lock.
+// millisecond tick clock, the system width that picks the driver build, the
+// driver the system loads from a file, whether the machine is simulated, and
+// the name of the machine's instance lock.
 // The hardware layer binds one bundle process-wide (BindHardwarePlatform).
 //
 // Modeled time of work on several controllers at once: a simulated machine
@@ -11,6 +12,8 @@
 // only, which the defaults below stand for.
 
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <string>
 
 #include "platform/driver_service.h"
@@ -25,6 +28,13 @@ class HardwarePlatform {
   virtual TickClock& Ticks() = 0;
   // True on a 64-bit system: the 64-bit driver file and 8-byte map replies.
   virtual bool IsSystem64Bit() const = 0;
+  // The bytes the driver file must hold when the system loads the driver
+  // from it (the copy the program carries, for that system width): the
+  // service is started only from a file that holds exactly these. Nothing
+  // where the driver is part of the program and no file is loaded.
+  virtual std::optional<std::span<const uint8_t>> CarriedDriverFile(bool /*system64Bit*/) const {
+    return std::nullopt;
+  }
   // True when the hardware is a simulated machine. Anything else counts as
   // real hardware, where the carried stand-in image must never be written.
   virtual bool IsSimulator() const { return false; }

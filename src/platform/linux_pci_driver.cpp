@@ -18,11 +18,11 @@
 #include <shared_mutex>
 #include <vector>
 
-#include "platform/pci_config_space.h"
 #include "platform/qorio_dispatch.h"
 #include "platform/qorio_requests.h"
 #include "platform/real_hardware_platform.h"
 #include "platform/supported_controller_ids.h"
+#include "qorio_config_writes.h"
 
 namespace tamsel {
 
@@ -34,6 +34,7 @@ constexpr uint32_t kPage = 0x1000;
 constexpr uint32_t kMappingTokenBase = 0xF8A00000u;
 constexpr std::size_t kMaxMappings = 64;
 constexpr uint64_t kResourceMemory = 0x200;  // IORESOURCE_MEM
+constexpr uint8_t kHeaderTypeOffset = 0x0E;  // its low 7 bits: 0 for an endpoint's header
 
 // The kernel's width decides the map reply's size, as a kernel driver's pointer would.
 bool KernelIs64Bit() {
@@ -78,14 +79,19 @@ bool ReadBar0Resource(const std::string& functionPath, uint64_t& start, uint64_t
   return true;
 }
 
+uint8_t ConfigByte(const PresentFunction& function, uint8_t offset) {
+  uint8_t value = 0xFF;
+  return pread(function.configFd, &value, 1, offset) == 1 ? value : uint8_t{0xFF};
+}
+
 std::string OpenFailure(const std::string& path, const char* access) {
   return "cannot open " + path + " for " + access + ": " + std::strerror(errno) +
          (errno == EACCES || errno == EPERM ? " (the driver needs root)" : "");
 }
 
 // Opens the function's configuration file read-only, and again for writing
-// only when its IDs are those of a supported controller: the files of every
-// other function are never open for writing.
+// only when its IDs are those of a supported controller and its header type
+// is 0: the files of every other function are never open for writing.
 bool OpenConfig(PresentFunction& function, std::string& error) {
   const std::string config = function.path + "/config";
   function.configFd = open(config.c_str(), O_RDONLY | O_CLOEXEC);
@@ -100,7 +106,8 @@ bool OpenConfig(PresentFunction& function, std::string& error) {
     return false;
   }
   function.supported = IsSupportedControllerId(static_cast<uint16_t>(ids[0] | ids[1] << 8),
-                                               static_cast<uint16_t>(ids[2] | ids[3] << 8));
+                                               static_cast<uint16_t>(ids[2] | ids[3] << 8)) &&
+                       (ConfigByte(function, kHeaderTypeOffset) & 0x7F) == 0;
   if (!function.supported) return true;
   close(function.configFd);
   function.configFd = open(config.c_str(), O_RDWR | O_CLOEXEC);
@@ -111,19 +118,8 @@ bool OpenConfig(PresentFunction& function, std::string& error) {
   return true;
 }
 
-uint8_t ConfigByte(const PresentFunction& function, uint8_t offset) {
-  uint8_t value = 0xFF;
-  return pread(function.configFd, &value, 1, offset) == 1 ? value : uint8_t{0xFF};
-}
-
-// The only configuration bytes the program writes: the command register and
-// the power-management control/status byte that its power-state check finds.
-bool ProgramWritesConfigByte(const PresentFunction& function, uint32_t offset) {
-  if (offset == kPciCommandOffset) return true;
-  const CapabilitySearch pm = FindPciCapability(kPowerManagementCapabilityId,
-                                                [&function](uint8_t at) { return ConfigByte(function, at); });
-  return pm.outcome == CapabilitySearch::Outcome::kFound &&
-         offset == static_cast<uint8_t>(pm.offset + kPowerManagementControlOffset);
+uint8_t ReadConfigOf(void* function, uint8_t offset) {
+  return ConfigByte(*static_cast<const PresentFunction*>(function), offset);
 }
 
 class LinuxPciDriver final : public InProcessDriver {
@@ -325,10 +321,9 @@ DeviceIoReply LinuxPciDriver::SetPort(std::atomic<uint32_t>& configAddress, std:
   const uint32_t address = configAddress.load();
   PresentFunction* function = Addressed(address);
   if (function == nullptr || !function->supported) return {};
+  // Only the bytes the program writes: the drivers' one table of them.
   const uint32_t offset = (address & 0xFC) + (record.port & 3);
-  for (uint32_t i = 0; i < record.width; ++i) {
-    if (!ProgramWritesConfigByte(*function, offset + i)) return {};
-  }
+  if (!qorio_config_write_honoured(offset, record.width, &ReadConfigOf, function)) return {};
   std::array<uint8_t, 4> value{};
   qorio::StoreLe32(value.data(), record.value);
   return {pwrite(function->configFd, value.data(), record.width, static_cast<off_t>(offset)) ==

@@ -4,8 +4,9 @@
 // - ports: only 0xCF8 (the 4-byte configuration address) and the data lanes
 //   0xCFC-0xCFF, which read the addressed function's configuration space
 //   through sysfs; a function that does not exist reads 0xFF without a
-//   system call. Configuration writes reach supported controllers only, and
-//   only the bytes the program writes there: the command register and the
+//   system call. Configuration writes reach supported controllers with a
+//   type 0 header only, and only the bytes the program writes there (the
+//   drivers' one table, qorio_config_writes.h): the command register and the
 //   power-management control/status byte. The configuration files of all
 //   other functions are opened read-only.
 // - map: only a page-aligned 4 KiB window inside BAR0 of a supported

@@ -8,10 +8,12 @@
 #include <array>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "platform/fake_sysfs_tree.h"
+#include "platform/honoured_config_writes.h"
 #include "platform/qorio_requests.h"
 
 namespace tamsel {
@@ -156,6 +158,24 @@ TEST_F(FakeSysfs, ConfigurationWritesReachOnlyTheBytesTheProgramWrites) {
   }
 }
 
+// Every offset at every width on the supported controller: the rows of the
+// drivers' one table are written exactly as asked, everything else is
+// refused and leaves the configuration as it was.
+TEST_F(FakeSysfs, EveryConfigurationWriteFollowsTheHonouredTable) {
+  const std::set<ConfigWrite> honoured = HonouredConfigWrites(FakeSysfsTree::kPowerManagementEntry);
+  for (const auto& [offset, width] : EveryConfigWrite()) {
+    const std::vector<uint8_t> before = tree_.Config("0000:03:00.0");
+    Port(qorio::kIoctlSetPort, 0xCF8, 4, 0x80030000 | (offset & 0xFC));
+    const bool allowed = (offset & 3) + width <= 4 && honoured.count({offset, width}) != 0;
+    EXPECT_EQ(Port(qorio::kIoctlSetPort, 0xCFC + (offset & 3), width, 0x5A5A5A5A).succeeded, allowed)
+        << std::hex << "offset " << offset << " width " << width;
+    std::vector<uint8_t> expected = before;
+    if (allowed) std::fill_n(expected.begin() + offset, width, uint8_t{0x5A});
+    EXPECT_EQ(tree_.Config("0000:03:00.0"), expected)
+        << std::hex << "offset " << offset << " width " << width;
+  }
+}
+
 TEST_F(FakeSysfs, ALoopingCapabilityListAllowsNoPowerStateWrite) {
   std::vector<uint8_t> config = tree_.Config("0000:03:00.0");
   config[FakeSysfsTree::kPowerManagementEntry] = 0x09;  // not power management, pointing back to MSI
@@ -229,12 +249,15 @@ TEST(LinuxPciDriver, OpensOnlySupportedControllersConfigurationForWriting) {
   tree.Add({"0000:00:00.0", 0x8086, 0x1237, 0, false, true, true});
   tree.Add({"0000:00:1f.0", 0x8086, 0x2918, 0, false, true, true});
   tree.Add({"0000:03:00.0", 0x1E9C, 0x5844, 0xFE000000, true});
+  // Supported IDs on a bridge's header: not the controller the writes are for.
+  tree.Add({"0000:04:00.0", 0x1E9C, 0x5844, 0xFD000000, true, true, false, 1});
   const auto driver = MakeLinuxPciDriver(tree.root().string());
   std::string error;
   ASSERT_TRUE(driver->Start(error)) << "read-only files of other functions: " << error;
   EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:00:00.0")), std::vector<int>{O_RDONLY});
   EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:00:1f.0")), std::vector<int>{O_RDONLY});
   EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:03:00.0")), std::vector<int>{O_RDWR});
+  EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:04:00.0")), std::vector<int>{O_RDONLY});
 
   const std::unique_ptr<DeviceIoEnd> session = driver->OpenSession();
   const auto input = qorio::Encode(qorio::PortRecord{0xCF8, 4, 0x8000F800});  // 00:1f.0

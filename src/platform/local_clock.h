@@ -14,6 +14,9 @@ struct LocalDateTime {
   uint8_t minute = 0;
   uint8_t second = 0;
   uint16_t millisecond = 0;
+  int16_t utcOffsetMinutes = 0;  // local time minus UTC (60 for UTC+01:00)
+
+  bool operator==(const LocalDateTime&) const = default;
 };
 
 class LocalClock {
@@ -22,7 +25,8 @@ class LocalClock {
   virtual LocalDateTime Now() = 0;
 };
 
-// The system's local time: localtime_r on Linux, GetLocalTime on Windows.
+// The system's local time with its offset from UTC: localtime_r on Linux,
+// the system time turned into the time zone's local time on Windows.
 LocalDateTime SystemLocalTime();
 
 // A clock answering the system's local time.

@@ -20,6 +20,7 @@ LocalDateTime SystemLocalTime() {
   result.minute = static_cast<uint8_t>(local.tm_min);
   result.second = static_cast<uint8_t>(local.tm_sec);
   result.millisecond = static_cast<uint16_t>(millis);
+  result.utcOffsetMinutes = static_cast<int16_t>(local.tm_gmtoff / 60);
   return result;
 }
 

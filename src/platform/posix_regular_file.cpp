@@ -134,6 +134,28 @@ bool RegularFile::Read(std::uint8_t* into, std::size_t capacity, std::size_t& go
   return true;
 }
 
+bool RegularFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t capacity, std::size_t& got,
+                         int& error) {
+  error = 0;
+  got = 0;
+  while (got < capacity) {
+    const ssize_t count =
+        pread(Descriptor(handle_), into + got, capacity - got, static_cast<off_t>(offset + got));
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      error = errno;
+      return false;
+    }
+    if (count == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 bool RegularFile::Size(std::uint64_t& size, int& error) const {
   struct stat status {};
   if (fstat(Descriptor(handle_), &status) != 0) {

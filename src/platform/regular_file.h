@@ -73,6 +73,8 @@ class RegularFile {
   bool WriteAllAt(std::uint64_t offset, std::string_view bytes, int& error);
   // Reads until `capacity` bytes are in or the file ends; `got` tells how many.
   bool Read(std::uint8_t* into, std::size_t capacity, std::size_t& got, int& error);
+  // The same from file offset `offset` on.
+  bool ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t capacity, std::size_t& got, int& error);
   bool Size(std::uint64_t& size, int& error) const;
   bool Truncate(std::uint64_t size, int& error);
   bool Close(int& error);

@@ -155,6 +155,13 @@ TEST_F(RegularFileTest, ReadsSizesAndTruncates) {
   EXPECT_EQ(std::string(bytes, bytes + got), "0123");
   ASSERT_TRUE(file.Read(bytes, sizeof bytes, got, error));
   EXPECT_EQ(std::string(bytes, bytes + got), "456789");
+  // From an offset, up to the file's end, and nothing past it.
+  ASSERT_TRUE(file.ReadAt(7, bytes, sizeof bytes, got, error));
+  EXPECT_EQ(std::string(bytes, bytes + got), "789");
+  ASSERT_TRUE(file.ReadAt(2, bytes, 2, got, error));
+  EXPECT_EQ(std::string(bytes, bytes + got), "23");
+  ASSERT_TRUE(file.ReadAt(10, bytes, 1, got, error));
+  EXPECT_EQ(got, 0u);
   EXPECT_TRUE(file.Close(error));
 
   RegularFile writer = RegularFile::Open(Path("data"), RegularFileMode::kOpenOrCreate, error);

@@ -192,6 +192,30 @@ bool RegularFile::Read(std::uint8_t* into, std::size_t capacity, std::size_t& go
   return true;
 }
 
+bool RegularFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t capacity, std::size_t& got,
+                         int& error) {
+  error = 0;
+  got = 0;
+  while (got < capacity) {
+    OVERLAPPED at{};
+    at.Offset = static_cast<DWORD>((offset + got) & 0xFFFFFFFFu);
+    at.OffsetHigh = static_cast<DWORD>((offset + got) >> 32);
+    DWORD count = 0;
+    if (ReadFile(HandleOf(handle_), into + got, ChunkOf(capacity - got), &count, &at) == 0) {
+      if (GetLastError() == ERROR_HANDLE_EOF) {
+        break;
+      }
+      error = LastError();
+      return false;
+    }
+    if (count == 0) {
+      break;
+    }
+    got += count;
+  }
+  return true;
+}
+
 bool RegularFile::Size(std::uint64_t& size, int& error) const {
   LARGE_INTEGER length{};
   if (GetFileSizeEx(HandleOf(handle_), &length) == 0) {

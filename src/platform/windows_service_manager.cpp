@@ -76,7 +76,7 @@ bool WindowsServiceManager::CreateDriverService(const std::string& name, const s
   const ServiceHandle manager = OpenManager();
   if (!manager) return Fail("OpenSCManagerA");
   const ServiceHandle service(CreateServiceA(manager.get(), name.c_str(), name.c_str(), SERVICE_ALL_ACCESS,
-                                             SERVICE_KERNEL_DRIVER, SERVICE_SYSTEM_START,
+                                             SERVICE_KERNEL_DRIVER, SERVICE_DEMAND_START,
                                              SERVICE_ERROR_NORMAL, binaryPath.c_str(), nullptr, nullptr,
                                              nullptr, nullptr, nullptr));
   if (!service) return Fail("CreateServiceA");

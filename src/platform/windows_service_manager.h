@@ -3,12 +3,14 @@
 // kernel driver service and CreateFileA opens its device. Every operation
 // opens and closes its own manager and service handles; none is kept.
 //
-// The service is created as a kernel driver (SERVICE_KERNEL_DRIVER) started
-// by the system (SERVICE_SYSTEM_START) with normal error control
-// (SERVICE_ERROR_NORMAL), without load order group, tag, dependencies,
-// account or password; the manager is opened with SC_MANAGER_ALL_ACCESS and
-// the service with SERVICE_ALL_ACCESS. A start that finds the service
-// running (ERROR_SERVICE_ALREADY_RUNNING) counts as started.
+// The service is created as a kernel driver (SERVICE_KERNEL_DRIVER) that
+// starts only on demand (SERVICE_DEMAND_START: the program starts it
+// itself, and a service a crash left behind never loads at boot) with
+// normal error control (SERVICE_ERROR_NORMAL), without load order group,
+// tag, dependencies, account or password; the manager is opened with
+// SC_MANAGER_ALL_ACCESS and the service with SERVICE_ALL_ACCESS. A start
+// that finds the service running (ERROR_SERVICE_ALREADY_RUNNING) counts as
+// started.
 
 #include <memory>
 #include <mutex>

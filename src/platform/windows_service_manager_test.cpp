@@ -30,14 +30,14 @@ class WindowsServiceManagerTest : public ::testing::Test {
   ScratchDirectory dir;
 };
 
-TEST_F(WindowsServiceManagerTest, CreatesAKernelDriverStartedByTheSystemWithNormalErrorControl) {
+TEST_F(WindowsServiceManagerTest, CreatesAKernelDriverStartedOnDemandWithNormalErrorControl) {
   dir.Write("qorio.sys", "not a driver");
   const std::string binary = dir.Path("qorio.sys");
   ASSERT_TRUE(services.CreateDriverService(name, binary)) << services.LastError();
   const ServiceConfig config = QueryServiceConfigOf(name);
   ASSERT_TRUE(config.found);
   EXPECT_EQ(config.type, static_cast<DWORD>(SERVICE_KERNEL_DRIVER));
-  EXPECT_EQ(config.start, static_cast<DWORD>(SERVICE_SYSTEM_START));
+  EXPECT_EQ(config.start, static_cast<DWORD>(SERVICE_DEMAND_START)) << "never at boot";
   EXPECT_EQ(config.errorControl, static_cast<DWORD>(SERVICE_ERROR_NORMAL));
   EXPECT_NE(config.binaryPath.find("qorio.sys"), std::string::npos) << config.binaryPath;
   EXPECT_EQ(config.displayName, name);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string>
 
 #include "files/history_log.h"
@@ -64,14 +65,12 @@ std::string ReadOptionRomVersion(const SpiFlash& flash, std::span<const uint8_t>
 }
 
 std::string ReadStoredFwVersion(const SpiFlash& flash, std::span<const uint8_t> directory) {
-  const uint32_t first = ReadLe32(directory, kFirmwareAreaEntryOffset).value_or(0);
-  const uint32_t second = ReadLe32(directory, kSecondFirmwareAreaEntryOffset).value_or(0);
-  if (first == 0 || first == 0xFFFFFFFFu) {
+  const std::optional<uint32_t> address = FirmwareVersionAddress(directory);
+  if (!address) {
     return std::string(kNoVersionText);
   }
-  const uint32_t address = std::max(first, second) + kFirmwareVersionOffset;  // wraps as the hardware does
   std::array<uint8_t, kFirmwareVersionSize> version{};
-  SpiFlashRead(flash, version.data(), address, static_cast<uint32_t>(version.size()));
+  SpiFlashRead(flash, version.data(), *address, static_cast<uint32_t>(version.size()));
   return FormatStoredFwVersion(version);
 }
 

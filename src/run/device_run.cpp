@@ -6,8 +6,10 @@
 #include "hw/controller_time.h"
 #include "image/version_limit.h"
 #include "image/version_text.h"
+#include "platform/operator_line.h"
 #include "platform/trace.h"
 #include "run/device_operations.h"
+#include "run/run_outcome.h"
 
 namespace tamsel {
 
@@ -95,8 +97,14 @@ DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::sp
   return result;
 }
 
-void CountOutcome(const ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
+void CountOutcome(const ProductionState& state, std::size_t index, bool counted, RunDialog& dialog,
+                  Tally& tally) {
   const OpStatus status = state.devices.slots[index].status;
+  if (!counted) {
+    WriteOperatorLine(DeviceOutcomeLine(index, state.devices.slots[index]), state.options.m_bCmdMode);
+    return;
+  }
+  tally.counted[index] = true;
   if (status == op_status::kErasePass) {
     vWriteHistory("Dev[%d]::Erase SPI Flash Pass!\n", static_cast<int>(index));
     ++tally.passes;
@@ -107,6 +115,7 @@ void CountOutcome(const ProductionState& state, std::size_t index, RunDialog& di
     ++tally.failures;
     vWriteHistory("Error => Dev[%d]::failed, %d", static_cast<int>(index), static_cast<int>(status));
   }
+  WriteOperatorLine(DeviceOutcomeLine(index, state.devices.slots[index]), state.options.m_bCmdMode);
   dialog.vStepRunProgress(state.devices.uc584Host, static_cast<int>(index), tally.failures != 0);
 }
 

@@ -5,6 +5,7 @@
 // steps in turn; a parallel run does the work on a worker and counts the
 // outcome on the dialog's thread.
 
+#include <array>
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -22,7 +23,8 @@ inline constexpr const char* kRunRoutine = "CTamselDlg::OnBnClickedButtonStart";
 struct Tally {
   unsigned passes = 0;
   unsigned failures = 0;
-  std::string strFW;  // the last firmware text compared with the restriction
+  std::string strFW;                        // the last firmware text compared with the restriction
+  std::array<bool, kMaxDevices> counted{};  // the devices whose outcome was tallied
 };
 
 // A "%s\n" history line and a message-trace line of the same text.
@@ -46,8 +48,11 @@ struct DeviceWorkResult {
 DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image,
                               RunDialog& dialog, const ProgressReporter* console);
 
-// The device's outcome after its work: its history line, the tally and the
-// run's progress bar step.
-void CountOutcome(const ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally);
+// The device's outcome after its work: told in words (standard error, and
+// standard output under /CMD), and, unless the restriction refused the
+// device (`counted` false), its history line, the tally and the run's
+// progress bar step.
+void CountOutcome(const ProductionState& state, std::size_t index, bool counted, RunDialog& dialog,
+                  Tally& tally);
 
 }  // namespace tamsel

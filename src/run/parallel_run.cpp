@@ -103,7 +103,7 @@ uint64_t WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t lineStart) {
   const uint64_t lineEnd = line.End();
   run.compared[k] = result.comparedFw;
   run.queue.Post([&run, k, index, counted = result.counted] {
-    if (counted) CountOutcome(run.state, index, run.dialog, run.tally);
+    CountOutcome(run.state, index, counted, run.dialog, run.tally);
     run.progress.Finish(k);
     ++run.finished;
   });

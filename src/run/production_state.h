@@ -5,6 +5,7 @@
 // work ended and the machine's instance lock.
 
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "files/embedded_files.h"
@@ -27,6 +28,8 @@ struct ProgramOptions {
   bool m_bAutoMode = false;   // /A: always present
   int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
   bool fast = false;          // /FAST: the fast protocol (hw/hardware_operations.h)
+  // /L: the version, put over the settings file's restriction once that is read.
+  std::optional<std::string> limitVersion;
 };
 
 // The most devices a run works on at once: one per slot of the table.
@@ -41,6 +44,14 @@ enum class RunEnding {
   kAccepted,   // the operator closed the dialog with OK
 };
 
+// What the last run did with the devices found: the exit code's other source.
+struct BoardCounts {
+  unsigned passed = 0;
+  unsigned failed = 0;
+  unsigned notWorkedOn = 0;  // not selected, or refused by the version restriction
+  friend bool operator==(const BoardCounts&, const BoardCounts&) = default;
+};
+
 struct ProductionState {
   DeviceTable devices;
   IniSettings m_pINI;
@@ -53,6 +64,7 @@ struct ProductionState {
   std::string m_strFWBinFile;                                   // the carried image's file name
   LocalClock* clock = &SystemLocalClock();                      // date and time of the records
   RunEnding ending = RunEnding::kUndecided;                     // how the run ended: the exit code's source
+  BoardCounts boards;                                           // what the last run did, set at its end
   std::unique_ptr<InstanceLock> instanceLock;                   // this machine's, held to the end
 };
 

@@ -9,12 +9,14 @@
 
 #include "files/history_log.h"
 #include "files/production_log.h"
+#include "platform/operator_line.h"
 #include "platform/trace.h"
 #include "run/device_run.h"
 #include "run/dialog_endings.h"
 #include "run/firmware_check_setting.h"
 #include "run/op_status.h"
 #include "run/parallel_run.h"
+#include "run/run_outcome.h"
 
 namespace tamsel {
 
@@ -28,6 +30,7 @@ void CheckFirmwareFile(ProductionState& state, Tally& tally) {
   HistoryAndTrace("Begin to check the file");
   CheckFWBIN(0, FirmwareCheckSettingFor(state), state.firmware);
   if (state.firmware.iCheckFwStatus == kCheckFwPassed) {
+    vWriteHistory("Firmware file: %s\n", state.firmware.identity.c_str());
     return;
   }
   HistoryAndTrace("Check file fail.");
@@ -62,9 +65,7 @@ void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& di
   if (result.comparedFw) {
     tally.strFW = *result.comparedFw;
   }
-  if (result.counted) {
-    CountOutcome(state, index, dialog, tally);
-  }
+  CountOutcome(state, index, result.counted, dialog, tally);
 }
 
 // Every device of the run: in turn, or with /J:n up to n at once.
@@ -152,6 +153,8 @@ void OnBnClickedButtonStart(ProductionState& state, RunDialog& dialog) {
   vShowDeviceStatus(state, dialog);
   bSaveLog(ProductionLogSetting{state.m_szStartDir, state.devices, state.m_pINI,
                                 state.firmware.pSpiromFileName(), *state.clock});
+  state.boards = CountBoards(state.devices, tally);
+  WriteOperatorLine(RunSummaryLine(state, tally), state.options.m_bCmdMode);
   dialog.vEnableDialogControls();
   dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);
   if (state.options.m_bAutoMode) {

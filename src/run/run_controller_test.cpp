@@ -153,6 +153,9 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
     }
     for (std::string& line : outcome.history) {  // a board's time rounds to ms from another start
       line = std::regex_replace(line, std::regex(R"(\d+ ms)"), "N ms");
+      if (const std::size_t at = line.find(run.work.dir()); at != std::string::npos) {
+        line.replace(at, run.work.dir().size(), "WORK");  // each run has its own directory
+      }
     }
     std::sort(outcome.history.begin(), outcome.history.end());
     std::sort(outcome.progress.begin() + 1, outcome.progress.end(),
@@ -296,6 +299,7 @@ TEST(RunController, InvalidFileFailsEverySelectedDeviceWithoutWriting) {
   EXPECT_TRUE(run.HistoryHas("Check file fail."));
   EXPECT_FALSE(run.HistoryHas("Dev[0] Begin to do update"));
   EXPECT_EQ(run.dialog.progress[1], (RecordedProgress{2, true, 1}));
+  EXPECT_EQ(run.state.boards, (BoardCounts{0, 2, 0}));  // each failed once, though tallied twice
 }
 
 TEST(RunController, EraseRunBlanksEveryChip) {
@@ -306,6 +310,7 @@ TEST(RunController, EraseRunBlanksEveryChip) {
   EXPECT_EQ(run.dialog.Cell(0, kStatusColumn), (RecordedCell{"Erase SPI flash ROM pass.", CellKind::kPass}));
   EXPECT_TRUE(run.HistoryHas("Dev[0]::Erase SPI Flash Pass!"));
   EXPECT_FALSE(run.HistoryHas("Begin to check the file"));
+  EXPECT_EQ(run.state.boards, (BoardCounts{1, 0, 0}));
 }
 
 TEST(RunController, SelectionFlagOtherThanOneIsWorkedOnButShowsNoOperations) {
@@ -326,6 +331,7 @@ TEST(RunController, AutomaticRunWithOnePassIsASuccess) {
   EXPECT_EQ(run.dialog.endResults, (std::vector<int>{kDialogCancel}));
   EXPECT_EQ(g_iOverallPass, 1);
   EXPECT_EQ(run.state.ending, RunEnding::kPassed);
+  EXPECT_EQ(run.state.boards, (BoardCounts{2, 1, 0}));
 }
 
 TEST(RunController, AutomaticRunRefusedByTheRestrictionWarnsOfTheMismatch) {
@@ -341,6 +347,7 @@ TEST(RunController, AutomaticRunRefusedByTheRestrictionWarnsOfTheMismatch) {
   EXPECT_EQ(run.dialog.progress.size(), 1u);
   EXPECT_TRUE(run.HistoryHas("QOR584xFWUpgrade Fail() !"));
   EXPECT_EQ(run.state.ending, RunEnding::kFailed);
+  EXPECT_EQ(run.state.boards, (BoardCounts{0, 0, 2}));  // refused, not failed
 }
 
 // The verdict is decided by the run; a result file that cannot be written

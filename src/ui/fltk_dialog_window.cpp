@@ -24,7 +24,7 @@ void FltkDialogWindow::RunModal() {
   CentreOnScreen(*this);
   show();
   KeepAboveOthers(*this);
-  while (shown()) {
+  while (shown() && !XDisplayLost()) {
     Fl::wait();
   }
 }

@@ -60,7 +60,7 @@ FileChoice RunChooser(const std::string& title, const std::string& filter,
     KeepAboveOthers(*window);
   }
   PlaceCursorAfterDirectory();
-  while (chooser.shown()) {
+  while (chooser.shown() && !XDisplayLost()) {
     Fl::wait();
   }
   // A cancel empties the chooser's name, so it reports no path then.

@@ -6,6 +6,8 @@
 #include <FL/Fl_Window.H>
 #include <FL/fl_ask.H>
 
+#include <cstdio>
+
 #include "ui/fltk_about_box.h"
 #include "ui/fltk_app_icon.h"
 #include "ui/fltk_busy_notice.h"
@@ -16,6 +18,7 @@
 #include "ui/fltk_progress_bar.h"
 #include "ui/fltk_view.h"
 #include "ui/fltk_x11.h"
+#include "ui/message_box_text.h"
 
 namespace tamsel {
 
@@ -48,7 +51,7 @@ void SoundWarning() {
 }  // namespace
 
 std::unique_ptr<View> MakeFltkView() {
-  if (!CanOpenXDisplay()) {
+  if (!OpenXDisplayForFltk()) {
     return nullptr;
   }
   return std::make_unique<FltkView>();
@@ -132,7 +135,12 @@ void FltkView::SetProgressPosition(int position) {
 }
 
 void FltkView::ShowMessageBox(const std::string& text, const std::string& caption, MessageIcon icon) {
-  ShowFltkMessageBox(text, caption, icon);
+  if (!XDisplayLost()) {
+    ShowFltkMessageBox(text, caption, icon);
+  }
+  if (XDisplayLost()) {
+    WriteMessageBoxLine(stderr, text, caption);  // nobody saw the box, or saw it whole
+  }
 }
 
 FileChoice FltkView::ChooseFile(const std::string& title, const std::string& filter,
@@ -141,6 +149,9 @@ FileChoice FltkView::ChooseFile(const std::string& title, const std::string& fil
 }
 
 void FltkView::ShowBusyNotice(const std::string& text, const std::string& caption) {
+  if (XDisplayLost()) {
+    return;
+  }
   notice_ = std::make_unique<FltkBusyNotice>(text, caption);
   CentreOnScreen(*notice_);
   notice_->show();
@@ -190,12 +201,22 @@ int FltkView::RunModal(DialogEvents& events) {
   if (result_) {
     return *result_;  // ended before it was shown (the automatic run)
   }
-  ShowWindow(events);
-  while (!result_ && window_->shown()) {
+  if (!XDisplayLost()) {
+    ShowWindow(events);
+  }
+  while (!result_ && window_->shown() && !XDisplayLost()) {
     Fl::wait();
+  }
+  if (!result_ && XDisplayLost()) {
+    // Nobody can work the window any more: its Cancel path, as without a display.
+    events.OnCancel();
   }
   window_->SetEvents(nullptr);
   return result_.value_or(kClosedResult);
+}
+
+bool FltkView::IsInteractive() const {
+  return !XDisplayLost();
 }
 
 void FltkView::EndDialog(int result) {

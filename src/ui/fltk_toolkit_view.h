@@ -15,7 +15,7 @@ class FltkBusyNotice;
 
 class FltkView final : public View {
  public:
-  // The display must be open (see CanOpenXDisplay); beep sounds the warning.
+  // The display must be open (see OpenXDisplayForFltk); beep sounds the warning.
   explicit FltkView(std::function<void()> beep = {});
   ~FltkView() override;
 
@@ -49,7 +49,8 @@ class FltkView final : public View {
 
   int RunModal(DialogEvents& events) override;
   void EndDialog(int result) override;
-  bool IsInteractive() const override { return true; }
+  // False once the display is lost: the dialog then ends as without one.
+  bool IsInteractive() const override;
 
   // Shows the window without entering the event loop (tests, screenshots).
   void ShowWindow(DialogEvents& events);

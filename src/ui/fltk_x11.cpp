@@ -8,18 +8,56 @@
 #include <X11/Xatom.h>
 #include <X11/Xutil.h>
 
+#include <atomic>
+#include <clocale>
+#include <cstdio>
+
 namespace tamsel {
 
-bool CanOpenXDisplay() {
+namespace {
+
+std::atomic<bool> g_displayLost{false};
+
+// A broken connection: Xlib would end the process once this returns unless
+// the exit handler below returns too. The program goes on without a window.
+int OnConnectionLost(Display*) {
+  if (!g_displayLost.exchange(true)) {
+    std::fprintf(stderr, "The connection to the display was lost: going on without a window.\n");
+    std::fflush(stderr);
+  }
+  return 0;
+}
+
+void KeepRunningAfterConnectionLost(Display*, void*) {}
+
+// A refused request is no reason to end a flash half-way (Xlib's own
+// handler ends the process); the request has no effect.
+int OnRequestRefused(Display*, XErrorEvent*) {
+  return 0;
+}
+
+}  // namespace
+
+bool OpenXDisplayForFltk() {
   if (fl_display != nullptr) {
     return true;
   }
+  // What FLTK's own opening sets up first.
+  std::setlocale(LC_CTYPE, "");
+  XSetLocaleModifiers("");
+  XSetIOErrorHandler(OnConnectionLost);
+  XSetErrorHandler(OnRequestRefused);
   Display* display = XOpenDisplay(nullptr);
   if (display == nullptr) {
     return false;
   }
-  XCloseDisplay(display);
+  XSetIOErrorExitHandler(display, KeepRunningAfterConnectionLost, nullptr);
+  fl_open_display(display);
   return true;
+}
+
+bool XDisplayLost() {
+  return g_displayLost.load();
 }
 
 void KeepAboveOthers(Fl_Window& window) {

@@ -10,9 +10,16 @@ class Fl_Window;
 
 namespace tamsel {
 
-// True when an X display can be opened (DISPLAY names a server that answers).
-// Checked before FLTK opens the display, which ends the process on failure.
-bool CanOpenXDisplay();
+// Opens the X display (DISPLAY) for FLTK, once: the probe is the connection
+// the program keeps, so a server that refuses a second client cannot end it
+// (FLTK's own opening ends the process when it fails). A connection lost
+// later marks the display lost instead of ending the process. False when no
+// display can be opened.
+bool OpenXDisplayForFltk();
+
+// True once the connection to the X server was lost: from then on nothing
+// is shown and no loop waits on the display.
+bool XDisplayLost();
 
 // Asks the window manager to keep a shown window above all others.
 void KeepAboveOthers(Fl_Window& window);

@@ -15,4 +15,10 @@ std::string WithoutCarriageReturns(const std::string& text) {
   return result;
 }
 
+void WriteMessageBoxLine(std::FILE* stream, const std::string& text, const std::string& caption) {
+  const std::string line = WithoutCarriageReturns(text);
+  std::fprintf(stream, "%s: %s\n", caption.c_str(), line.c_str());
+  std::fflush(stream);
+}
+
 }  // namespace tamsel

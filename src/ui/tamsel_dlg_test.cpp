@@ -6,7 +6,9 @@
 #include <filesystem>
 #include <regex>
 
+#include "app/start_up.h"
 #include "files/history_log.h"
+#include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
 #include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
@@ -261,6 +263,32 @@ TEST(TamselDlg, NoControllerLeavesTheDialogToAnOperatorOnlyWhenOneCanSeeIt) {
     EXPECT_EQ(fixture.view.title(), "QOR584x Mass Production Tool Ver 2, 0, 5, 1");
     EXPECT_EQ(fixture.dialog.list().CellText(0, 1), "na");
   }
+}
+
+// The driver did not load, so no controller was found: no Dev box can be
+// ticked, and the list shows its column titles over the placeholder row.
+TEST(TamselDlg, AfterTheDriverFailedNoDevBoxCanBeTickedAndTheListHasItsTitles) {
+  ScratchDirectory work;
+  const std::filesystem::path previous = std::filesystem::current_path();
+  std::filesystem::current_path(work.dir());
+  History().SetEcho(nullptr);
+  BindHardwarePlatform(nullptr);
+  FakeView view;
+  CTamselDlg dialog(view);
+
+  RunStartUp({}, dialog.state(), dialog);
+
+  ASSERT_FALSE(view.messages.empty());
+  EXPECT_TRUE(view.messages.back().text.starts_with("LoadQorIODriver Error !!")) << view.messages.back().text;
+  for (int n = 0; n < 16; ++n) {
+    EXPECT_FALSE(view.IsEnabled(DevCheckBox(n))) << n;
+    EXPECT_FALSE(view.IsChecked(DevCheckBox(n))) << n;
+  }
+  EXPECT_EQ(dialog.list().columns().size(), 8u);
+  EXPECT_EQ(dialog.list().RowCount(), 1);
+  EXPECT_EQ(dialog.list().CellText(0, 1), "na");
+  History().SetEcho(stdout);
+  std::filesystem::current_path(previous);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "ui/windows_device_list.h"
 
+#include <algorithm>
 #include <string>
 
 namespace tamsel {
@@ -8,6 +9,21 @@ namespace {
 
 COLORREF ToColorRef(Rgb color) {
   return RGB(color.red, color.green, color.blue);
+}
+
+// The header draws a title inside a margin of three edge widths on each side.
+int HeaderTextMargins() {
+  return 2 * 3 * GetSystemMetrics(SM_CXEDGE);
+}
+
+// A column's width: the given pixels, widened where the title does not fit
+// them in the list's font (the template's 12 points cut "Bus", "Dev", "Fun"
+// and "Capacity" otherwise). Two pixels more leave room for the divider.
+int LegibleWidth(HWND list, const ListColumn& column) {
+  const auto text = reinterpret_cast<LPARAM>(column.title.c_str());
+  const int title =
+      static_cast<int>(SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, text)) + HeaderTextMargins() + 2;
+  return std::max(column.widthPixels, title);
 }
 
 }  // namespace
@@ -31,7 +47,7 @@ void Win32DeviceList::InsertColumns() {
     LVCOLUMNA item{};
     item.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
     item.fmt = LVCFMT_CENTER;
-    item.cx = column.widthPixels;
+    item.cx = LegibleWidth(list_, column);
     std::string title = column.title;
     item.pszText = title.data();
     item.iSubItem = columnsShown_;

@@ -429,6 +429,24 @@ TEST_F(Win32ViewTest, StatusCellsAndTheBarShowTheExactColours) {
   EXPECT_NE(BarPixel(bar, 0.9), red);
 }
 
+// Every column title is shown whole at the template's 12-point font: a
+// column is at least as wide as its title and the header's margins, and
+// never narrower than its given width.
+TEST_F(Win32ViewTest, EveryColumnTitleFitsItsColumn) {
+  dialog.vInitListColumns();
+  HWND list = control(ControlId::kDeviceList);
+  const std::vector<ListColumn>& columns = dialog.list().columns();
+  ASSERT_EQ(columns.size(), 8u);
+  const int margins = 2 * 3 * GetSystemMetrics(SM_CXEDGE);
+  for (int i = 0; i < static_cast<int>(columns.size()); ++i) {
+    const ListColumn& column = columns[static_cast<std::size_t>(i)];
+    const int width = ListView_GetColumnWidth(list, i);
+    const auto title = reinterpret_cast<LPARAM>(column.title.c_str());
+    EXPECT_GE(width, SendMessageA(list, LVM_GETSTRINGWIDTHA, 0, title) + margins) << column.title;
+    EXPECT_GE(width, column.widthPixels) << column.title;
+  }
+}
+
 // While work is in progress Esc, the close box and Enter leave the dialog
 // open; the close box sounds the warning.
 TEST_F(Win32ViewTest, RefusesToCloseWhileWorkIsInProgress) {
@@ -692,43 +710,57 @@ class OperatorStartedProgram {
 // On a machine without a controller the program warns, then leaves its
 // window to the operator: the warning is answered with a click, the window
 // carries the title, its Dev boxes are off (there is nothing to tick) and the
-// file and check buttons answer; the close box ends the run through Cancel.
+// file and check buttons answer. The close box ends the run through Cancel
+// ("Fail"), OK (Enter) through Accept (no result.log); either way no run
+// passed, so the exit status is 2.
 TEST(Win32ProgramTest, WithoutAControllerWarnsThenLeavesTheWindowToTheOperator) {
-  const DesktopTurn turn;
-  const ScratchDirectory scratch;
-  const std::string machine = scratch.Path("machine");
-  const std::string work = scratch.Path("work");
-  std::filesystem::create_directories(machine);
-  std::filesystem::create_directories(work);
-  std::ofstream(machine + "\\machine.json") << MachineJson({});
+  const struct {
+    const char* name;
+    UINT message;
+    WPARAM command;
+    const char* verdict;  // result.log's content, "" for none
+  } endings[] = {
+      {"close box", WM_SYSCOMMAND, SC_CLOSE, "Fail\r\n"},
+      {"OK", WM_COMMAND, IDOK, ""},
+  };
+  for (const auto& ending : endings) {
+    const DesktopTurn turn;
+    const ScratchDirectory scratch;
+    const std::string machine = scratch.Path("machine");
+    const std::string work = scratch.Path("work");
+    std::filesystem::create_directories(machine);
+    std::filesystem::create_directories(work);
+    std::ofstream(machine + "\\machine.json") << MachineJson({});
 
-  const OperatorStartedProgram program(machine, work);
-  ASSERT_TRUE(program.started()) << GetLastError();
+    const OperatorStartedProgram program(machine, work);
+    ASSERT_TRUE(program.started()) << GetLastError();
 
-  const HWND warning = WaitForProcessWindow(program.id(), [](HWND window) {
-    std::string text;
-    EnumChildWindows(window, &KeepLongestText, reinterpret_cast<LPARAM>(&text));
-    return WindowClass(window) == "#32770" && text.find("Can not find QOR584x !!") != std::string::npos;
-  });
-  ASSERT_NE(warning, nullptr) << "no warning that no controller was found";
-  const HWND early = FindWindowA(nullptr, kTitle);
-  EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE) << "the window showed before the warning";
-  SetForegroundWindow(warning);
-  Click(GetDlgItem(warning, IDOK));
+    const HWND warning = WaitForProcessWindow(program.id(), [](HWND window) {
+      std::string text;
+      EnumChildWindows(window, &KeepLongestText, reinterpret_cast<LPARAM>(&text));
+      return WindowClass(window) == "#32770" && text.find("Can not find QOR584x !!") != std::string::npos;
+    });
+    ASSERT_NE(warning, nullptr) << "no warning that no controller was found";
+    const HWND early = FindWindowA(nullptr, kTitle);
+    EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE)
+        << "the window showed before the warning";
+    SetForegroundWindow(warning);
+    Click(GetDlgItem(warning, IDOK));
 
-  const HWND window =
-      WaitForProcessWindow(program.id(), [](HWND candidate) { return WindowText(candidate) == kTitle; });
-  ASSERT_NE(window, nullptr) << "no main window after the warning";
-  for (int n = 0; n < 16; ++n) {
-    EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(DevCheckBox(n))))) << "Dev " << n;
+    const HWND window =
+        WaitForProcessWindow(program.id(), [](HWND candidate) { return WindowText(candidate) == kTitle; });
+    ASSERT_NE(window, nullptr) << "no main window after the warning";
+    for (int n = 0; n < 16; ++n) {
+      EXPECT_FALSE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(DevCheckBox(n))))) << "Dev " << n;
+    }
+    for (const ControlId id : {ControlId::kFwBrowser, ControlId::kCheckFw, ControlId::kRescan}) {
+      EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(id)))) << static_cast<int>(id);
+    }
+
+    PostMessageA(window, ending.message, ending.command, 0);
+    EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(2)) << ending.name;
+    EXPECT_EQ(ScratchDirectory::ReadFile(work + "\\result.log"), ending.verdict) << ending.name;
   }
-  for (const ControlId id : {ControlId::kFwBrowser, ControlId::kCheckFw, ControlId::kRescan}) {
-    EXPECT_TRUE(IsWindowEnabled(GetDlgItem(window, static_cast<int>(id)))) << static_cast<int>(id);
-  }
-
-  PostMessageA(window, WM_SYSCOMMAND, SC_CLOSE, 0);
-  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(2));
-  EXPECT_EQ(ScratchDirectory::ReadFile(work + "\\result.log"), "Fail\r\n");
 }
 
 }  // namespace

@@ -1,0 +1,17 @@
+#include <unistd.h>
+
+#include <array>
+
+#include "platform/host_name.h"
+
+namespace tamsel {
+
+std::string HostName() {
+  std::array<char, 256> name{};
+  if (gethostname(name.data(), name.size() - 1) != 0) {
+    return {};
+  }
+  return name.data();
+}
+
+}  // namespace tamsel
