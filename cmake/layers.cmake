@@ -22,6 +22,8 @@ if(NOT WIN32)
 else()
   target_link_libraries(tamsel_ui PUBLIC comctl32 comdlg32 uxtheme)
   tamsel_windows_resources(ui_tests)
+  tamsel_windows_code_page_950_test(app_start_directory_code_page_950 app_tests
+                                    EndToEnd.AStartDirectoryWithANonAsciiNameKeepsEveryRecordThere)
 endif()
 
 add_subdirectory(tools)

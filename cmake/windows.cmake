@@ -66,3 +66,24 @@ function(tamsel_windows_trace_test target)
                    -DSCRATCH=${CMAKE_BINARY_DIR}/test-scratch -P ${CMAKE_SOURCE_DIR}/cmake/check_windows_trace.cmake)
   set_tests_properties(windows_trace_${target} PROPERTIES TIMEOUT 600)
 endfunction()
+
+# Tests that run once more under wine in a Traditional Chinese locale, where
+# the ANSI code page is 950 (a line PC whose folders have Chinese names).
+# Wine takes the code page from LANG when the C library knows the locale;
+# the build generates it into its own tree (localedef, from the locales
+# package), so nothing is installed system-wide. The test must say that it
+# ran in code page 950 and pass.
+function(tamsel_windows_code_page_950_test name target filter)
+  set(locales ${CMAKE_BINARY_DIR}/locales)
+  if(NOT TARGET tamsel_zh_tw_locale)
+    add_custom_command(OUTPUT ${locales}/zh_TW.UTF-8/LC_CTYPE
+                       COMMAND ${CMAKE_COMMAND} -E make_directory ${locales}
+                       COMMAND localedef -i zh_TW -f UTF-8 ${locales}/zh_TW.UTF-8
+                       COMMENT "Generating the zh_TW.UTF-8 locale for the code page 950 tests")
+    add_custom_target(tamsel_zh_tw_locale ALL DEPENDS ${locales}/zh_TW.UTF-8/LC_CTYPE)
+  endif()
+  add_test(NAME ${name} COMMAND ${TAMSEL_WINE_RUN} $<TARGET_FILE:${target}> --gtest_filter=${filter})
+  set_tests_properties(${name} PROPERTIES ENVIRONMENT "LANG=zh_TW.UTF-8;LC_ALL=zh_TW.UTF-8;LOCPATH=${locales}"
+                       PASS_REGULAR_EXPRESSION "code page 950.*\\[  PASSED  \\] 1 test\\."
+                       FAIL_REGULAR_EXPRESSION "\\[  FAILED  \\]" TIMEOUT 600)
+endfunction()

@@ -19,6 +19,7 @@
 #include "image/crc32.h"
 #include "image/image_layout.h"
 #include "imagegen/image_builder.h"
+#include "platform/native_path.h"
 #include "platform/scratch_directory.h"
 #include "run/test_machine_json.h"
 #include "sim/machine_loader.h"
@@ -73,7 +74,7 @@ class EndToEnd : public ::testing::Test {
   std::vector<std::string> WorkFiles() {
     std::vector<std::string> names;
     for (const auto& entry : std::filesystem::directory_iterator(work.dir())) {
-      names.push_back(entry.path().filename().string());
+      names.push_back(NarrowPath(entry.path().filename()));
     }
     std::sort(names.begin(), names.end());
     return names;

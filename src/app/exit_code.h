@@ -15,6 +15,8 @@ inline constexpr int kExitFailVerdict = 2;
 inline constexpr int kExitPassWithFailures = 3;
 // A start refused because another instance works on the same machine.
 inline constexpr int kExitAnotherInstance = 2;
+// A start refused because its working directory cannot be named.
+inline constexpr int kExitUnnamableDirectory = 2;
 
 int ExitCodeForEnding(RunEnding ending, const BoardCounts& boards);
 

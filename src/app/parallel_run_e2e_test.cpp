@@ -166,5 +166,28 @@ TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurn) {
   }
 }
 
+// A station that lets only one worker thread start (as a system at its
+// process limit): the run says so and goes on with that one, which works
+// on both boards; the records are those of a run that passed.
+TEST_F(EndToEnd, AWorkerTheSystemRefusesLeavesItsBoardsToTheOneThatStarted) {
+  UseDefaultMachine();
+  const std::vector<uint8_t> before0 = Flash(0);
+  const std::vector<uint8_t> before1 = Flash(1);
+  machine.Write("machine.json", WithHostThreads(machine.Read("machine.json"), 1));
+
+  const TamselwinResult result = Run({"/J:2"});
+
+  ASSERT_FALSE(result.hung);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_NE(result.err.find("Cannot start worker 2 of 2 ("), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("); the run goes on with 1"), std::string::npos) << result.err;
+  ExpectUpdatedKeepingTables(before0, Flash(0));
+  ExpectUpdatedKeepingTables(before1, Flash(1));
+  EXPECT_EQ(LogRecords(), (std::vector<std::string>{Record(0, "241224000002", 3, "Pass"),
+                                                    Record(1, "241224000002", 4, "Pass")}));
+  EXPECT_EQ(work.Read("result.log"), "Pass\r\n");
+  ExpectNoCarriedFileLeft();
+}
+
 }  // namespace
 }  // namespace tamsel

@@ -144,6 +144,11 @@ class WatchedOutput {
 
 }  // namespace
 
+std::optional<std::string> NarrowName(std::string_view utf8, std::string& encoding) {
+  encoding = "UTF-8";
+  return std::string(utf8);
+}
+
 std::string TamselwinBesideThisProgram() {
   std::error_code error;
   const std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);

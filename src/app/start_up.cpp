@@ -1,8 +1,7 @@
 #include "app/start_up.h"
 
-#include <filesystem>
+#include <string>
 #include <string_view>
-#include <system_error>
 
 #include "app/command_line.h"
 #include "app/exit_code.h"
@@ -17,6 +16,7 @@
 #include "platform/failure_report.h"
 #include "platform/hardware_platform.h"
 #include "platform/instance_lock.h"
+#include "platform/native_path.h"
 #include "platform/trace.h"
 #include "run/device_inventory.h"
 #include "run/run_controller.h"
@@ -28,13 +28,6 @@ std::string g_strInitCmd;
 namespace {
 
 constexpr const char* kRoutine = "CTamselDlg::OnInitDialog";
-
-// The working directory, whole: a directory cut to a fixed length would name
-// another place. Empty when it cannot be read (paths then stay relative).
-std::string CurrentDirectory() {
-  std::error_code error;
-  return std::filesystem::current_path(error).string();
-}
 
 // The settings file's path as the record keeps it: the full path when it fits
 // the record's 254 characters, else the bare name, which names the same file
@@ -119,6 +112,27 @@ bool ReadEarlyOptions(const std::vector<std::string>& arguments, ProductionState
   }
   ApplyTraceLevel(g_strInitCmd);
   return true;
+}
+
+// A working directory whose name the system's narrow calls cannot spell
+// (Windows: a character the ANSI code page lacks) would put every record and
+// carried file in another place, or none: the start is refused before the
+// carried files are written. False then.
+bool StartDirectoryCanBeNamed(StartUpDialog& dialog) {
+  if (CurrentDirectoryHasANarrowName()) {
+    return true;
+  }
+  const std::string text = "The name of the working directory (" + CurrentDirectory() +
+                           ") has characters the system's code page for programs cannot write, so no file "
+                           "there can be named; start TamselWin in a folder whose name it can write, or set "
+                           "the system's language for non-Unicode programs to the folder name's. This start "
+                           "changes nothing.";
+  ReportFailure(kRoutine, __LINE__, text);
+  if (dialog.CanLeaveToOperator()) {
+    dialog.ShowWarning(text);
+  }
+  dialog.RequestQuit(kExitUnnamableDirectory);
+  return false;
 }
 
 // Deletes the verdict of an earlier start. One that stays is reported: a
@@ -302,7 +316,7 @@ void LeaveToOperator(StartUpDialog& dialog) {
 
 void RunStartUp(const std::vector<std::string>& arguments, ProductionState& state, StartUpDialog& dialog) {
   dialog.SetWindowTitle(kWindowTitle);
-  if (!ReadEarlyOptions(WithUsageAliases(arguments), state, dialog)) {
+  if (!ReadEarlyOptions(WithUsageAliases(arguments), state, dialog) || !StartDirectoryCanBeNamed(dialog)) {
     return;
   }
   if (!ReadLateOptions(state, dialog) || !AllTextUnderstood(arguments, state, dialog)) {

@@ -6,6 +6,7 @@
 // program is the one built beside the test program that starts it.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -79,6 +80,11 @@ class WatchedText {
 
 // Starts `program` as the launch says and waits for it.
 TamselwinResult LaunchProgram(const std::string& program, const TamselwinLaunch& launch);
+
+// A name given in UTF-8 as the program's narrow calls spell it (Linux: its
+// bytes; Windows: the ANSI code page), with the name of that encoding ("UTF-8",
+// "code page 950"); nothing when they cannot spell it.
+std::optional<std::string> NarrowName(std::string_view utf8, std::string& encoding);
 
 // The path of the tamselwin program in the test program's own directory.
 std::string TamselwinBesideThisProgram();

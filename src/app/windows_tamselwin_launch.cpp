@@ -98,6 +98,23 @@ std::string EnvironmentBlock(const TamselwinLaunch& launch) {
 
 }  // namespace
 
+std::optional<std::string> NarrowName(std::string_view utf8, std::string& encoding) {
+  encoding = "code page " + std::to_string(GetACP());
+  const int length = static_cast<int>(utf8.size());
+  std::wstring wide(
+      static_cast<std::size_t>(MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, nullptr, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), length, wide.data(), static_cast<int>(wide.size()));
+  BOOL lossy = FALSE;
+  const int wideLength = static_cast<int>(wide.size());
+  std::string narrow(static_cast<std::size_t>(WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(),
+                                                                  wideLength, nullptr, 0, nullptr, &lossy)),
+                     '\0');
+  WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, wide.data(), wideLength, narrow.data(),
+                      static_cast<int>(narrow.size()), nullptr, &lossy);
+  if (lossy != FALSE || narrow.empty()) return std::nullopt;
+  return narrow;
+}
+
 std::string TamselwinBesideThisProgram() {
   std::array<char, MAX_PATH> self{};
   const DWORD length = GetModuleFileNameA(nullptr, self.data(), static_cast<DWORD>(self.size()));

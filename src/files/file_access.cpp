@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <system_error>
 
+#include "platform/native_path.h"
 #include "platform/regular_file.h"
 #include "platform/same_file.h"
 #include "platform/system_error.h"
@@ -18,7 +19,7 @@ namespace {
 // the writers here refuse it even where the process could override it (root).
 bool CarriesReadOnlyMark(const std::string& path) {
   std::error_code code;
-  const fs::file_status status = fs::symlink_status(fs::path(path), code);
+  const fs::file_status status = fs::symlink_status(FileSystemPath(path), code);
   return !code && fs::is_regular_file(status) &&
          (status.permissions() & fs::perms::owner_write) == fs::perms::none;
 }
@@ -56,17 +57,17 @@ void RollBackOwnBytes(RegularFile& file, const RegularFile::Written& written) {
 
 bool PathExists(const std::string& path) {
   std::error_code code;
-  return fs::exists(fs::path(path), code);
+  return fs::exists(FileSystemPath(path), code);
 }
 
 bool IsRegularFile(const std::string& path) {
   std::error_code code;
-  return fs::is_regular_file(fs::path(path), code);
+  return fs::is_regular_file(FileSystemPath(path), code);
 }
 
 bool IsReadWriteFile(const std::string& path) {
   std::error_code code;
-  const fs::file_status status = fs::status(fs::path(path), code);
+  const fs::file_status status = fs::status(FileSystemPath(path), code);
   if (code || !fs::exists(status) || fs::is_directory(status)) {
     return false;
   }
@@ -78,7 +79,7 @@ bool IsReadWriteFile(const std::string& path) {
 bool DeleteFileIfPresent(const std::string& path, int& error) {
   error = 0;
   std::error_code code;
-  const fs::file_status status = fs::symlink_status(fs::path(path), code);
+  const fs::file_status status = fs::symlink_status(FileSystemPath(path), code);
   if (!fs::exists(status)) {
     return true;
   }
@@ -91,7 +92,7 @@ bool DeleteFileIfPresent(const std::string& path, int& error) {
     return false;
   }
   SetLastSystemError(0);
-  if (!fs::remove(fs::path(path), code) && code) {
+  if (!fs::remove(FileSystemPath(path), code) && code) {
     const uint32_t lastError = LastSystemError();
     error = lastError != 0 ? static_cast<int>(lastError) : code.value();
     return false;

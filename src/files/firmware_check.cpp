@@ -13,6 +13,7 @@
 #include "image/image_verify.h"
 #include "image/version_text.h"
 #include "platform/ascii_text.h"
+#include "platform/native_path.h"
 #include "platform/operator_line.h"
 #include "platform/regular_file.h"
 #include "platform/trace.h"
@@ -164,11 +165,13 @@ void FirmwareFile::ReleaseImage() {
 std::vector<std::string> FindRomFiles(const std::string& directory) {
   std::error_code code;
   std::vector<std::string> found;
-  for (fs::directory_iterator it(fs::path(directory.empty() ? "." : directory), code), end;
+  for (fs::directory_iterator it(FileSystemPath(directory.empty() ? "." : directory), code), end;
        !code && it != end; it.increment(code)) {
-    const std::string name = it->path().filename().string();
+    // A name the narrow calls cannot spell (Windows: a character the ANSI
+    // code page lacks) names no file they could open: it is passed over.
+    const std::string name = NarrowPath(it->path().filename());
     std::error_code typeCode;
-    if (EndsWithRomIgnoringCase(name) && it->is_regular_file(typeCode)) {
+    if (!name.empty() && EndsWithRomIgnoringCase(name) && it->is_regular_file(typeCode)) {
       found.push_back(name);
     }
   }

@@ -47,6 +47,14 @@ void HistoryWriter::Write(const char* format, std::va_list arguments) {
   AppendHistory(JoinPath(directory_, kHistoryFileName), HistoryFileText(stamp, message));
 }
 
+void HistoryWriter::Echo(std::string_view text) {
+  std::lock_guard<std::mutex> guard(lock_);
+  if (echo_ != nullptr) {
+    std::fwrite(text.data(), 1, text.size(), echo_);
+    std::fflush(echo_);
+  }
+}
+
 HistoryWriter& History() {
   static HistoryWriter writer;
   return writer;

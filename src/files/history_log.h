@@ -26,6 +26,9 @@ class HistoryWriter {
   void SetEcho(std::FILE* echo);
 
   void Write(const char* format, std::va_list arguments);
+  // Writes `text` to the echo stream in one write, under the lock the
+  // history lines take: no line lands inside it, nor it inside a line.
+  void Echo(std::string_view text);
 
  private:
   std::mutex lock_;

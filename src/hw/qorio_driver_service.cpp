@@ -5,7 +5,6 @@
 // carries, and stays held until the service runs.
 
 #include <algorithm>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <span>
@@ -14,6 +13,7 @@
 #include "hw/driver_connection.h"
 #include "hw/hardware_operations.h"
 #include "platform/held_file.h"
+#include "platform/native_path.h"
 #include "platform/path_style.h"
 #include "platform/qorio_requests.h"
 
@@ -27,8 +27,7 @@ constexpr std::size_t kMaxPath = 260;
 std::string DriverBinaryPath(const DriverConnection& connection) {
   std::string directory = connection.driverDirectory;
   if (directory.empty()) {
-    std::error_code error;
-    directory = std::filesystem::current_path(error).string();
+    directory = CurrentDirectory();
   }
   return JoinPath(directory, connection.system64Bit ? "QorIo64.sys" : "qorio.sys");
 }

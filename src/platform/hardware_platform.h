@@ -12,9 +12,11 @@
 // only, which the defaults below stand for.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
+#include <thread>
 
 #include "platform/driver_service.h"
 #include "platform/tick_clock.h"
@@ -55,6 +57,11 @@ class HardwarePlatform {
   virtual uint64_t EndOwnTimeLine(uint8_t /*bus*/, uint8_t /*device*/, uint8_t /*function*/) {
     return StationTimeNs();
   }
+
+  // Starts a thread of the program's on the machine's system: real hardware
+  // as the system does it (std::system_error when it refuses one, as at a
+  // process limit).
+  virtual std::thread StartThread(std::function<void()> body) { return std::thread(std::move(body)); }
 };
 
 }  // namespace tamsel

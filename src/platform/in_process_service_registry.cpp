@@ -5,18 +5,19 @@
 #include <system_error>
 
 #include "platform/ascii_text.h"
+#include "platform/native_path.h"
 
 namespace tamsel {
 
 bool FileExistsIgnoringCase(const std::string& path) {
   namespace fs = std::filesystem;
-  const fs::path wanted(path);
+  const fs::path wanted = FileSystemPath(path);
   fs::path directory = wanted.parent_path();
   if (directory.empty()) directory = ".";
-  const std::string name = wanted.filename().string();
+  const std::string name = NarrowPath(wanted.filename());
   std::error_code error;
   for (fs::directory_iterator it(directory, error), end; !error && it != end; it.increment(error)) {
-    if (EqualIgnoringCase(it->path().filename().string(), name) && it->is_regular_file(error)) return true;
+    if (EqualIgnoringCase(NarrowPath(it->path().filename()), name) && it->is_regular_file(error)) return true;
   }
   return false;
 }

@@ -8,6 +8,7 @@
 #include <mutex>
 #include <string>
 
+#include "platform/thread_label.h"
 #include "platform/trace_output.h"
 
 namespace tamsel {
@@ -36,8 +37,9 @@ void Emit(int minimumLevel, const char* prefix, const char* format, va_list args
   }
   std::array<char, kTraceBufferSize> text{};
   std::vsnprintf(text.data(), text.size(), format, args);  // cuts, never overflows
-  // The line buffer holds the 7-character prefix "\r\nMSG::" and the text.
-  std::string line = std::string("\r\n") + prefix;
+  // The line buffer holds the 7-character prefix "\r\nMSG::", the thread's
+  // label when it marks the trace ("Dev[3] ") and the text.
+  std::string line = std::string("\r\n") + prefix + TracePrefix();
   line.append(text.data(), std::min(std::strlen(text.data()), kTraceBufferSize - 1 - line.size()));
 
   TraceState& state = State();

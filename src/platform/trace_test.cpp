@@ -5,6 +5,7 @@
 #include <string>
 #include <thread>
 
+#include "platform/thread_label.h"
 #include "platform/trace_capture.h"
 
 namespace tamsel {
@@ -69,6 +70,26 @@ TEST(TraceTest, MacroPrefixesRoutineAndLine) {
   EXPECT_EQ(capture.lines()[0].rfind("MSG::CTamselDlg::Test:", 0), 0u);
   EXPECT_NE(capture.lines()[0].find(": value 5"), std::string::npos);
   EXPECT_NE(capture.lines()[1].find(": plain"), std::string::npos);
+}
+
+// A label marked for the trace begins the thread's lines while it lasts; a
+// label for diagnostics only, or none, leaves them as they are.
+TEST(TraceTest, AThreadLabelMarkedForTheTraceBeginsItsLines) {
+  TraceCapture capture;
+  {
+    const ScopedThreadLabel board("Dev[3]", LabelUse::kTracePrefix);
+    TraceMessage("%s", "on the board's behalf");
+    TraceError("%s", "failed");
+    {
+      const ScopedThreadLabel named("the dialog thread", LabelUse::kDiagnostics);
+      TraceMessage("%s", "named only");
+    }
+    TraceMessage("%s", "the board's again");
+  }
+  TraceMessage("%s", "after");
+  EXPECT_EQ(capture.lines(),
+            (std::vector<std::string>{"MSG::Dev[3] on the board's behalf", "ERR::Dev[3] failed",
+                                      "MSG::named only", "MSG::Dev[3] the board's again", "MSG::after"}));
 }
 
 }  // namespace

@@ -19,18 +19,27 @@
 // thread waits for ever. The holder's entries take no atomic
 // read-modify-write, no system call and no lock of their own. Meets the
 // Lockable requirements (std::lock_guard, std::unique_lock).
+//
+// A wait for the turn that lasts `longWait` of real time writes an error
+// trace naming the holder by its thread label (platform/thread_label.h): a
+// holder that stopped entering without leaving its turn shows there.
 
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 namespace tamsel {
 
 class TurnTakingLock {
  public:
-  explicit TurnTakingLock(std::chrono::nanoseconds turn = std::chrono::milliseconds(10)) : turn_(turn) {}
+  using Clock = std::chrono::steady_clock;
+
+  explicit TurnTakingLock(Clock::duration turn = std::chrono::milliseconds(10),
+                          Clock::duration longWait = std::chrono::seconds(5))
+      : turn_(turn), longWait_(longWait) {}
   TurnTakingLock(const TurnTakingLock&) = delete;
   TurnTakingLock& operator=(const TurnTakingLock&) = delete;
 
@@ -53,12 +62,14 @@ class TurnTakingLock {
     return token;
   }
   static uint32_t NewToken();
-  // True when the holder is to hand on (others wait) before this entry.
+  // True when the holder is to look at its turn's length before this entry
+  // (others wait, and only every 64th entry).
   bool HandOnDue();
   void HandOn(uint32_t me);
   void WaitForTurn(uint32_t me);
 
   const std::chrono::nanoseconds turn_;
+  const Clock::duration longWait_;
   std::atomic<uint32_t> holder_{0};    // the token of the thread whose turn it is; 0: nobody's
   std::atomic<uint64_t> entries_{0};   // the holder's entries (written by the holder only)
   std::atomic<int64_t> turnStart_{0};  // when the holder's turn began (the holder's clock, ns)
@@ -66,6 +77,7 @@ class TurnTakingLock {
   std::mutex waitLock_;  // guards the waiters' sleep, every hand-on and `handedOnBy_`
   std::condition_variable handedOn_;
   uint32_t handedOnBy_ = 0;  // the last holder to hand on: the others waiting go first
+  std::string holderName_;   // the holder's thread label (or token), for the long-wait trace
 };
 
 template <typename NowNs>

@@ -8,10 +8,14 @@
 #include <thread>
 #include <vector>
 
+#include "platform/thread_label.h"
+#include "platform/trace.h"
+
 namespace tamsel {
 namespace {
 
 using std::chrono::hours;
+using std::chrono::milliseconds;
 using std::chrono::nanoseconds;
 
 // Several threads enter one section many times: never two inside at once,
@@ -116,6 +120,46 @@ TEST(TurnTakingLockUnderThreads, AThreadThatLeavesItsTurnLetsTheOthersIn) {
   lock.LeaveTurn();
   first.join();
   EXPECT_TRUE(secondGotIn.load());
+}
+
+// A holder that stops entering without leaving its turn keeps a waiter out;
+// the wait is traced once it lasts, naming the holder by its label (the
+// holder leaves only once the trace is written: no time is waited on here
+// beyond the lock's own threshold).
+TEST(TurnTakingLockUnderThreads, AWaitThatLastsIsTracedNamingTheHolder) {
+  TurnTakingLock lock(hours(1), milliseconds(1));
+  const int savedLevel = g_nDebugLevel;
+  g_nDebugLevel = 1;
+  std::atomic<bool> traced{false};
+  std::string line;  // written by the waiter, read after the join
+  SetTraceSink([&](std::string_view text) {
+    line = std::string(text);
+    traced.store(true);
+  });
+  std::atomic<bool> holding{false};
+  std::thread holder([&] {
+    const ScopedThreadLabel label("Dev[3]", LabelUse::kTracePrefix);
+    { const std::lock_guard<TurnTakingLock> section(lock); }
+    holding.store(true);
+    const auto giveUp =
+        std::chrono::steady_clock::now() + std::chrono::seconds(10);  // a lock that never traces
+    while (!traced.load() && std::chrono::steady_clock::now() < giveUp) std::this_thread::yield();
+    lock.LeaveTurn();
+  });
+  while (!holding.load()) std::this_thread::yield();
+  {
+    const ScopedThreadLabel label("the dialog thread", LabelUse::kDiagnostics);
+    const std::lock_guard<TurnTakingLock> section(lock);
+  }
+  lock.LeaveTurn();
+  holder.join();
+  SetTraceSink(nullptr);
+  g_nDebugLevel = savedLevel;
+  EXPECT_NE(line.find("ERR::TurnTakingLock::lock:"), std::string::npos) << line;
+  EXPECT_NE(
+      line.find(": the dialog thread has waited 1 ms for the turn; Dev[3] holds it and has not handed it on"),
+      std::string::npos)
+      << line;
 }
 
 }  // namespace

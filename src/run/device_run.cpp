@@ -4,8 +4,10 @@
 
 #include "files/history_log.h"
 #include "hw/controller_time.h"
+#include "hw/hardware_operations.h"
 #include "image/version_limit.h"
 #include "image/version_text.h"
+#include "platform/failure_report.h"
 #include "platform/operator_line.h"
 #include "platform/trace.h"
 #include "run/device_operations.h"
@@ -48,6 +50,7 @@ bool UpdateDevice(ProductionState& state, std::size_t index, std::span<uint8_t> 
   }
   const uint32_t started = GetTickCountMs(slot.bus, slot.device, slot.function);
   slot.status = iUpdate(image, slot, state.m_pINI, console);
+  LeaveConfigAccessTurn();  // the board's hardware work is over: the others need not wait
   char timing[64];
   std::snprintf(timing, sizeof timing, "Dev[%d] iUpdate: %d ms", static_cast<int>(index),
                 static_cast<int>(GetTickCountMs(slot.bus, slot.device, slot.function) - started));
@@ -90,6 +93,7 @@ DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::sp
   if (state.m_pINI.erase_all_content_of_spi_flash_rom_only == 1) {
     HistoryAndTrace(DeviceText("Dev[%d] Begin to do erase", index));
     slot.status = iEraseFunc(slot, row, dialog);
+    LeaveConfigAccessTurn();
   }
   DeviceWorkResult result;
   result.counted = !(UpdateChosen(state.m_pINI) && state.firmware.iCheckFwStatus == kCheckFwPassed &&
@@ -97,8 +101,57 @@ DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::sp
   return result;
 }
 
+namespace {
+
+// Reports the escaped error; a report that cannot be made (no memory for
+// its text) is dropped, the board's status tells all the same.
+void ReportEscapedError(std::size_t index, const char* what, OpStatus status) noexcept {
+  try {
+    ReportFailure(kRunRoutine, __LINE__,
+                  BoardName(index) + ": the work on the board ended with an error (" + what +
+                      "); it counts as failed with status " + std::to_string(status) +
+                      " and the run goes on with the other boards");
+  } catch (...) {
+  }
+}
+
+// Fails the board whose work ended with the error `what`.
+DeviceWorkResult FailAfterEscapedError(ProductionState& state, std::size_t index, const char* what) noexcept {
+  DeviceSlot& slot = state.devices.slots[index];
+  slot.status = StatusOfUnfinishedWork(state, slot.status);
+  ReportEscapedError(index, what, slot.status);
+  return DeviceWorkResult{true, std::nullopt};
+}
+
+}  // namespace
+
+DeviceWorkResult GuardBoardWork(ProductionState& state, std::size_t index,
+                                const std::function<DeviceWorkResult()>& work) {
+  try {
+    return work();
+  } catch (const std::exception& error) {
+    return FailAfterEscapedError(state, index, error.what());
+  } catch (...) {
+    return FailAfterEscapedError(state, index, "an unknown error");
+  }
+}
+
+OpStatus StatusOfUnfinishedWork(const ProductionState& state, OpStatus status) {
+  if (UpdateChosen(state.m_pINI) && state.firmware.iCheckFwStatus == kCheckFwPassed) {
+    return status == op_status::kUpdatePass ? status : op_status::kUpdateFail;
+  }
+  if (state.m_pINI.erase_all_content_of_spi_flash_rom_only == 1) {
+    return status == op_status::kErasePass ? status : op_status::kEraseFail;
+  }
+  return status;
+}
+
+std::string BoardName(std::size_t index) {
+  return DeviceText("Dev[%d]", index);
+}
+
 void CountOutcome(const ProductionState& state, std::size_t index, bool counted, RunDialog& dialog,
-                  Tally& tally) {
+                  Tally& tally, std::size_t barDevice) {
   const OpStatus status = state.devices.slots[index].status;
   if (!counted) {
     WriteOperatorLine(DeviceOutcomeLine(index, state.devices.slots[index]), state.options.m_bCmdMode);
@@ -116,7 +169,7 @@ void CountOutcome(const ProductionState& state, std::size_t index, bool counted,
     vWriteHistory("Error => Dev[%d]::failed, %d", static_cast<int>(index), static_cast<int>(status));
   }
   WriteOperatorLine(DeviceOutcomeLine(index, state.devices.slots[index]), state.options.m_bCmdMode);
-  dialog.vStepRunProgress(state.devices.uc584Host, static_cast<int>(index), tally.failures != 0);
+  dialog.vStepRunProgress(state.devices.uc584Host, static_cast<int>(barDevice), tally.failures != 0);
 }
 
 }  // namespace tamsel

@@ -7,11 +7,13 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "flash/progress_reporter.h"
+#include "run/op_status.h"
 #include "run/production_state.h"
 #include "run/run_dialog.h"
 
@@ -48,11 +50,27 @@ struct DeviceWorkResult {
 DeviceWorkResult WorkOnDevice(ProductionState& state, std::size_t index, std::span<uint8_t> image,
                               RunDialog& dialog, const ProgressReporter* console);
 
+// Runs one board's work. An exception that escapes it (no memory left, a
+// system resource) fails the board instead of ending the process with
+// chips half-written: the board's status becomes the failure of the
+// operation it was in (a pass it had already reached stands), and the
+// failure is reported on standard error and in the error trace.
+DeviceWorkResult GuardBoardWork(ProductionState& state, std::size_t index,
+                                const std::function<DeviceWorkResult()>& work);
+
+// The status of a board whose work did not end normally (an error escaped
+// it, or the system ends the process under it): the failure of the last
+// operation the run chose for it; a pass that operation had reached stands.
+OpStatus StatusOfUnfinishedWork(const ProductionState& state, OpStatus status);
+
+// The name of a board in the run's texts: "Dev[3]".
+std::string BoardName(std::size_t index);
+
 // The device's outcome after its work: told in words (standard error, and
 // standard output under /CMD), and, unless the restriction refused the
 // device (`counted` false), its history line, the tally and the run's
-// progress bar step.
+// progress bar step to where a run in turn stands after `barDevice`.
 void CountOutcome(const ProductionState& state, std::size_t index, bool counted, RunDialog& dialog,
-                  Tally& tally);
+                  Tally& tally, std::size_t barDevice);
 
 }  // namespace tamsel

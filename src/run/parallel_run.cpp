@@ -4,13 +4,19 @@
 #include <atomic>
 #include <chrono>
 #include <cstdint>
-#include <iostream>
+#include <memory>
 #include <optional>
+#include <string>
 #include <thread>
 
+#include "files/history_log.h"
 #include "hw/controller_time.h"
 #include "hw/hardware_operations.h"
 #include "hw/thread_driver_session.h"
+#include "hw/worker_threads.h"
+#include "platform/failure_report.h"
+#include "platform/interrupt_request.h"
+#include "platform/thread_label.h"
 #include "run/dialog_thread_queue.h"
 
 namespace tamsel {
@@ -21,7 +27,8 @@ namespace {
 // window messages again.
 constexpr std::chrono::milliseconds kPumpInterval{10};
 
-// The console's overall progress, kept on the dialog's thread.
+// The console's overall progress, kept on the dialog's thread. Each text is
+// one write on the history's echo, so a history line never splits it.
 class OverallProgress {
  public:
   explicit OverallProgress(std::size_t devices) : percents_(devices, 0) {}
@@ -43,7 +50,7 @@ class OverallProgress {
     const auto overall = static_cast<int>(sum / percents_.size());
     if (overall != shown_) {
       shown_ = overall;
-      std::cout << '\r' << overall << "%..." << std::flush;
+      History().Echo("\r" + std::to_string(overall) + "%...");
     }
   }
 
@@ -56,20 +63,26 @@ std::vector<uint8_t> LoadedImage(const FirmwareFile& firmware) {
   return {firmware.pSpiromBuffer->begin(), firmware.pSpiromBuffer->end()};
 }
 
+// Where a device's work stands, as the worker leaves it for the dialog's thread.
+enum DeviceEnd : int { kWorking, kEndedCounted, kEndedNotCounted };
+
 // What the workers share: the state (each worker writes only its own
-// device's slot and element of `compared`), the loaded image they copy, the
-// queue to the dialog's thread and the next device to take. The dialog, the
-// tally and the progress are the dialog thread's.
+// device's slot and elements k of `compared` and `ends`), the loaded image
+// they copy, the queue to the dialog's thread and the next device to take.
+// The dialog, the tally and the progress are the dialog thread's.
 struct ParallelRun {
   ParallelRun(ProductionState& runState, const std::vector<std::size_t>& runDevices, RunDialog& runDialog,
-              Tally& runTally)
+              Tally& runTally, BoardLedger& runLedger)
       : state(runState),
         devices(runDevices),
         loadedImage(LoadedImage(runState.firmware)),
         workerDialog(queue, runDialog),
         compared(runDevices.size()),
+        ends(std::make_unique<std::atomic<int>[]>(runDevices.size())),
+        seen(runDevices.size(), false),
         dialog(runDialog),
         tally(runTally),
+        ledger(runLedger),
         progress(runDevices.size()) {}
 
   ProductionState& state;
@@ -78,16 +91,27 @@ struct ParallelRun {
   DialogThreadQueue queue;
   QueuedRunDialog workerDialog;
   std::atomic<std::size_t> next{0};
+  std::atomic<std::size_t> workersRunning{0};
   std::vector<std::optional<std::string>> compared;
+  std::unique_ptr<std::atomic<int>[]> ends;  // per device k: a DeviceEnd
+  std::vector<bool> seen;                    // device k's end is taken in (dialog's thread)
+  std::size_t ended = 0;                     // devices whose end is taken in (dialog's thread)
   RunDialog& dialog;
   Tally& tally;
+  BoardLedger& ledger;
   OverallProgress progress;
-  std::size_t finished = 0;
 };
 
-// One device on a worker, on its line of modeled time from `lineStart`;
-// returns where the line ended.
-uint64_t WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t lineStart) {
+// The next device for a worker, unless an interrupt came or none is left.
+std::optional<std::size_t> TakeNextDevice(ParallelRun& run) {
+  if (InterruptRequested()) return std::nullopt;
+  const std::size_t k = run.next.fetch_add(1);
+  return k < run.devices.size() ? std::optional<std::size_t>(k) : std::nullopt;
+}
+
+// The work on device k, on its line of modeled time from `lineStart`, which
+// moves on to where the line ended.
+DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t& lineStart) {
   const std::size_t index = run.devices[k];
   const DeviceSlot& slot = run.state.devices.slots[index];
   std::vector<uint8_t> image = run.loadedImage;  // the update keeps this chip's tables in it
@@ -98,50 +122,144 @@ uint64_t WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t lineStart) {
     });
   }
   ControllerTimeLine line(slot.bus, slot.device, slot.function, lineStart);
-  const DeviceWorkResult result =
+  DeviceWorkResult result =
       WorkOnDevice(run.state, index, image, run.workerDialog, console ? &*console : nullptr);
-  const uint64_t lineEnd = line.End();
-  run.compared[k] = result.comparedFw;
-  run.queue.Post([&run, k, index, counted = result.counted] {
-    CountOutcome(run.state, index, counted, run.dialog, run.tally);
-    run.progress.Finish(k);
-    ++run.finished;
-  });
-  return lineEnd;
+  lineStart = line.End();
+  return result;
 }
 
+// Device k on a worker, its trace lines marked with its name. Whatever
+// happens in its work, the device ends with its outcome set and marked done
+// for the dialog's thread, and the worker has left its configuration turn.
+void WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t& lineStart) {
+  const std::size_t index = run.devices[k];
+  run.ledger.Started(index);
+  const DeviceWorkResult result = GuardBoardWork(run.state, index, [&run, k, &lineStart] {
+    const ScopedThreadLabel label(BoardName(run.devices[k]), LabelUse::kTracePrefix);
+    DeviceWorkResult work = WorkOnDeviceOnItsLine(run, k, lineStart);
+    run.compared[k] = work.comparedFw;
+    return work;
+  });
+  LeaveConfigAccessTurn();
+  run.ends[k].store(result.counted ? kEndedCounted : kEndedNotCounted, std::memory_order_release);
+}
+
+// Leaves the worker's configuration turn and counts the worker out,
+// however its loop ends.
+class WorkerExit {
+ public:
+  explicit WorkerExit(ParallelRun& run) : run_(run) {}
+  ~WorkerExit() {
+    LeaveConfigAccessTurn();
+    run_.workersRunning.fetch_sub(1, std::memory_order_release);
+  }
+  WorkerExit(const WorkerExit&) = delete;
+  WorkerExit& operator=(const WorkerExit&) = delete;
+
+ private:
+  ParallelRun& run_;
+};
+
 void Worker(ParallelRun& run, uint64_t runStart) {
+  const WorkerExit exit(run);
   const ThreadDriverSession session;  // under the fast protocol, the worker's own
   uint64_t lineStart = runStart;
-  for (std::size_t k = run.next.fetch_add(1); k < run.devices.size(); k = run.next.fetch_add(1)) {
-    lineStart = WorkOnOneDevice(run, k, lineStart);
+  while (const std::optional<std::size_t> k = TakeNextDevice(run)) {
+    WorkOnOneDevice(run, *k, lineStart);
   }
+}
+
+// Starts up to `count` workers. A start the system refuses (a process
+// limit) is reported, and the run goes on with the workers that started.
+void StartWorkers(ParallelRun& run, std::size_t count, uint64_t runStart, std::vector<std::thread>& workers) {
+  for (std::size_t w = 0; w < count; ++w) {
+    run.workersRunning.fetch_add(1, std::memory_order_relaxed);
+    try {
+      workers.push_back(StartWorkerThread([&run, runStart] { Worker(run, runStart); }));
+    } catch (const std::exception& error) {
+      run.workersRunning.fetch_sub(1, std::memory_order_relaxed);
+      ReportFailure(kRunRoutine, __LINE__,
+                    "Cannot start worker " + std::to_string(w + 1) + " of " + std::to_string(count) + " (" +
+                        error.what() + "); " +
+                        (w == 0 ? std::string("the boards are worked on in turn")
+                                : "the run goes on with " + std::to_string(w)));
+      return;
+    }
+  }
+}
+
+// Joins the workers however the dialog's thread leaves the run, after
+// leaving its own configuration turn (a worker may wait for it).
+class JoinWorkers {
+ public:
+  explicit JoinWorkers(std::vector<std::thread>& workers) : workers_(workers) {}
+  ~JoinWorkers() {
+    LeaveConfigAccessTurn();
+    for (std::thread& worker : workers_) {
+      if (worker.joinable()) worker.join();
+    }
+  }
+  JoinWorkers(const JoinWorkers&) = delete;
+  JoinWorkers& operator=(const JoinWorkers&) = delete;
+
+ private:
+  std::vector<std::thread>& workers_;
+};
+
+// On the dialog's thread: counts the outcome of every device whose end it
+// has not taken in yet; the bar steps to where a run in turn stands after
+// as many devices as have ended.
+void TakeInEnds(ParallelRun& run, const std::vector<std::size_t>& ending) {
+  for (const std::size_t k : ending) {
+    run.seen[k] = true;
+    const std::size_t index = run.devices[k];
+    const std::size_t barDevice = run.devices[run.ended++];
+    const bool counted = run.ends[k].load(std::memory_order_acquire) == kEndedCounted;
+    CountOutcome(run.state, index, counted, run.dialog, run.tally, barDevice);
+    run.progress.Finish(k);
+    run.ledger.Finished(index, run.state.devices.slots[index].status);
+  }
+}
+
+// One pass of the dialog's thread: the calls the workers posted, then the
+// ends of the devices that had ended before those calls were taken, the
+// window messages, and the configuration turn left (a queued call or a
+// window message may have touched the hardware; the workers must not wait).
+void DialogPass(ParallelRun& run, std::chrono::milliseconds wait) {
+  std::vector<std::size_t> ending;
+  for (std::size_t k = 0; k < run.devices.size(); ++k) {
+    if (!run.seen[k] && run.ends[k].load(std::memory_order_acquire) != kWorking) ending.push_back(k);
+  }
+  run.queue.RunPosted(wait);
+  TakeInEnds(run, ending);
+  run.dialog.vPumpMessages();
   LeaveConfigAccessTurn();
 }
 
 }  // namespace
 
-void WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>& devices, int jobs,
-                         RunDialog& dialog, Tally& tally) {
-  if (devices.empty()) return;
-  ParallelRun run(state, devices, dialog, tally);
+std::size_t WorkOnDevicesAtOnce(ProductionState& state, const std::vector<std::size_t>& devices, int jobs,
+                                RunDialog& dialog, Tally& tally, BoardLedger& ledger) {
+  if (devices.empty()) return 0;
+  ParallelRun run(state, devices, dialog, tally, ledger);
+  const ScopedThreadLabel label("the dialog thread", LabelUse::kDiagnostics);
   const uint64_t runStart = StationTimeNs();
   LeaveConfigAccessTurn();  // the workers make the accesses from here on
   const std::size_t workerCount =
       std::min<std::size_t>(static_cast<std::size_t>(std::max(jobs, 1)), devices.size());
   std::vector<std::thread> workers;
   workers.reserve(workerCount);
-  for (std::size_t w = 0; w < workerCount; ++w) {
-    workers.emplace_back(Worker, std::ref(run), runStart);
+  const JoinWorkers join(workers);
+  StartWorkers(run, workerCount, runStart, workers);
+  if (workers.empty()) return 0;
+  while (run.workersRunning.load(std::memory_order_acquire) > 0) {
+    DialogPass(run, kPumpInterval);
   }
-  while (run.finished < devices.size()) {
-    run.queue.RunPosted(kPumpInterval);
-    dialog.vPumpMessages();
-  }
-  for (std::thread& worker : workers) worker.join();
+  DialogPass(run, std::chrono::milliseconds(0));  // what the last worker left
   for (const std::optional<std::string>& compared : run.compared) {
     if (compared) tally.strFW = *compared;
   }
+  return std::min(run.next.load(), devices.size());
 }
 
 }  // namespace tamsel

@@ -38,10 +38,11 @@ inline constexpr int kMaxJobs = 16;
 // How the program ended its work on the machine, as the exit code reports
 // it: the verdict a run wrote or tried to write, or the operator's accept.
 enum class RunEnding {
-  kUndecided,  // nothing decided (the program ended some other way)
-  kPassed,     // an automatic run with at least one passing device
-  kFailed,     // a "Fail" verdict, whether or not result.log could be written
-  kAccepted,   // the operator closed the dialog with OK
+  kUndecided,    // nothing decided (the program ended some other way)
+  kPassed,       // an automatic run with at least one passing device
+  kFailed,       // a "Fail" verdict, whether or not result.log could be written
+  kAccepted,     // the operator closed the dialog with OK
+  kInterrupted,  // an interrupt kept boards of the run from being started
 };
 
 // What the last run did with the devices found: the exit code's other source.

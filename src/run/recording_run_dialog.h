@@ -2,6 +2,7 @@
 // Test support: a RunDialog that records what the inventory and the run show,
 // and counts the calls made from a thread other than the one that made it.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <thread>
@@ -94,6 +95,9 @@ class RecordingRunDialog final : public RunDialog {
   std::vector<int> endResults;
   int pumps = 0;
   int callsFromOtherThreads = 0;
+  // Called after each write of a "Status" cell (row, text): a test's hook
+  // into the moment a board starts or ends.
+  std::function<void(int row, const std::string& text)> onStatus;
 
  private:
   void NoteThread() { callsFromOtherThreads += std::this_thread::get_id() == thread_ ? 0 : 1; }
@@ -101,6 +105,7 @@ class RecordingRunDialog final : public RunDialog {
     cells[{row, column}] = {text, kind};
     if (column == kStatusColumn) {
       statusHistory.push_back({row, {text, kind}});
+      if (onStatus) onStatus(row, text);
     }
   }
 

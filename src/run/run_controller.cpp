@@ -9,8 +9,13 @@
 
 #include "files/history_log.h"
 #include "files/production_log.h"
+#include "platform/failure_report.h"
+#include "platform/interrupt_request.h"
 #include "platform/operator_line.h"
+#include "platform/thread_label.h"
 #include "platform/trace.h"
+#include "run/board_ledger.h"
+#include "run/closing_records.h"
 #include "run/device_run.h"
 #include "run/dialog_endings.h"
 #include "run/firmware_check_setting.h"
@@ -50,40 +55,70 @@ std::span<uint8_t> LoadedImage(FirmwareFile& firmware) {
   return *firmware.pSpiromBuffer;
 }
 
-// One device of the one-after-another run: skipped, refused, or worked on
-// (the loaded image shared from one device to the next), tallied and stepped.
-void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally) {
-  if (!WillWorkOn(state, index)) {
-    return;
+// The boards the run works on, in slot order. A selected slot without a
+// device is marked as having none.
+std::vector<std::size_t> BoardsToWorkOn(ProductionState& state) {
+  std::vector<std::size_t> boards;
+  const std::size_t count = std::min<std::size_t>(state.devices.uc584Host, kMaxDevices);
+  for (std::size_t i = 0; i < count; ++i) {
+    if (WillWorkOn(state, i)) {
+      boards.push_back(i);
+    }
   }
+  return boards;
+}
+
+// One board of the one-after-another run, worked on (the loaded image
+// shared from one board to the next), tallied and stepped.
+void WorkOnDeviceInTurn(ProductionState& state, std::size_t index, RunDialog& dialog, Tally& tally,
+                        BoardLedger& ledger) {
+  ledger.Started(index);
+  const ScopedThreadLabel label(BoardName(index), LabelUse::kDiagnostics);
   std::optional<ProgressReporter> console;
   if (state.options.m_bCmdMode) {
     console.emplace(std::cout, [&dialog] { dialog.vPumpMessages(); });
   }
-  const DeviceWorkResult result =
-      WorkOnDevice(state, index, LoadedImage(state.firmware), dialog, console ? &*console : nullptr);
+  const DeviceWorkResult result = GuardBoardWork(state, index, [&] {
+    return WorkOnDevice(state, index, LoadedImage(state.firmware), dialog, console ? &*console : nullptr);
+  });
   if (result.comparedFw) {
     tally.strFW = *result.comparedFw;
   }
-  CountOutcome(state, index, result.counted, dialog, tally);
+  CountOutcome(state, index, result.counted, dialog, tally, index);
+  ledger.Finished(index, state.devices.slots[index].status);
 }
 
-// Every device of the run: in turn, or with /J:n up to n at once.
-void WorkOnDevices(ProductionState& state, RunDialog& dialog, Tally& tally) {
-  const std::size_t count = std::min<std::size_t>(state.devices.uc584Host, kMaxDevices);
-  if (state.options.jobs <= 1) {
-    for (std::size_t i = 0; i < count; ++i) {
-      WorkOnDeviceInTurn(state, i, dialog, tally);
-    }
+// Every board of the run: in turn, or with /J:n up to n at once; in turn
+// also when no worker could be started. After an interrupt no further
+// board is started.
+void WorkOnDevices(ProductionState& state, const std::vector<std::size_t>& boards, RunDialog& dialog,
+                   Tally& tally, BoardLedger& ledger) {
+  std::size_t handedOut = 0;
+  if (state.options.jobs > 1) {
+    handedOut = WorkOnDevicesAtOnce(state, boards, state.options.jobs, dialog, tally, ledger);
+  }
+  for (std::size_t k = handedOut; k < boards.size() && !InterruptRequested(); ++k) {
+    WorkOnDeviceInTurn(state, boards[k], dialog, tally, ledger);
+  }
+}
+
+// Boards an interrupt kept from being started are recorded as not worked
+// on, and the operator is told how many were left unflashed.
+void RecordUnstartedBoards(ProductionState& state, const std::vector<std::size_t>& unstarted,
+                           std::size_t boards) {
+  if (unstarted.empty()) {
     return;
   }
-  std::vector<std::size_t> devices;
-  for (std::size_t i = 0; i < count; ++i) {
-    if (WillWorkOn(state, i)) {
-      devices.push_back(i);
-    }
+  std::string names;
+  for (const std::size_t index : unstarted) {
+    state.devices.slots[index].status = op_status::kNoOperations;
+    names += " " + BoardName(index);
   }
-  WorkOnDevicesAtOnce(state, devices, state.options.jobs, dialog, tally);
+  const std::string text = "Interrupted: " + std::to_string(unstarted.size()) + " of " +
+                           std::to_string(boards) + (boards == 1 ? " board was" : " boards were") +
+                           " not started and left unflashed:" + names + ".";
+  ReportFailure(kRunRoutine, __LINE__, text);
+  vWriteHistory("%s", text.c_str());
 }
 
 // The mismatch warning names the restriction and the last compared text
@@ -149,16 +184,26 @@ void OnBnClickedButtonStart(ProductionState& state, RunDialog& dialog) {
   if (UpdateChosen(state.m_pINI)) {
     CheckFirmwareFile(state, tally);
   }
-  WorkOnDevices(state, dialog, tally);
+  const std::vector<std::size_t> boards = BoardsToWorkOn(state);
+  BoardLedger ledger(boards);
+  ClosingRecords closing(state, ledger);
+  WorkOnDevices(state, boards, dialog, tally, ledger);
+  const std::vector<std::size_t> unstarted = ledger.At(BoardLedger::Stage::kNotStarted);
+  RecordUnstartedBoards(state, unstarted, boards.size());
   vShowDeviceStatus(state, dialog);
-  bSaveLog(ProductionLogSetting{state.m_szStartDir, state.devices, state.m_pINI,
-                                state.firmware.pSpiromFileName(), *state.clock});
+  if (closing.ClaimForNormalEnd()) {
+    bSaveLog(ProductionLogSetting{state.m_szStartDir, state.devices, state.m_pINI,
+                                  state.firmware.pSpiromFileName(), *state.clock});
+  }
   state.boards = CountBoards(state.devices, tally);
   WriteOperatorLine(RunSummaryLine(state, tally), state.options.m_bCmdMode);
   dialog.vEnableDialogControls();
   dialog.vRefreshDevCheckBoxes(kDevBoxesAfterScan);
   if (state.options.m_bAutoMode) {
     EndAutomaticRun(state, dialog, tally);
+  }
+  if (!unstarted.empty()) {
+    state.ending = RunEnding::kInterrupted;  // whatever the verdict: boards were left unflashed
   }
 }
 

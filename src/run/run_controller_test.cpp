@@ -8,81 +8,12 @@
 #include <map>
 #include <regex>
 
-#include "files/history_log.h"
-#include "hw/hardware_operations.h"
-#include "imagegen/image_builder.h"
-#include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
-#include "run/device_inventory.h"
 #include "run/op_status.h"
-#include "run/recording_run_dialog.h"
-#include "run/test_machine_json.h"
-#include "sim/test_machine.h"
+#include "run/run_fixture.h"
 
 namespace tamsel {
 namespace {
-
-// A scanned simulated machine, a working directory holding the default image
-// as "1300BC00.ROM", and the state of an interactive update run over it,
-// with the plain or the fast protocol.
-class RunFixture {
- public:
-  explicit RunFixture(const std::vector<ControllerJson>& controllers, bool fast = false)
-      : machine_(MachineJson(controllers)) {
-    EXPECT_EQ(machine_.error(), "");
-    if (fast) UseFastProtocol();
-    state.options.fast = fast;
-    g_iOverallPass = 0;
-    History().SetDirectory(work.dir());
-    History().SetEcho(nullptr);
-    const std::vector<uint8_t> image = BuildImage();
-    work.Write("1300BC00.ROM", std::string(image.begin(), image.end()));
-    state.m_szStartDir = work.dir();
-    SetFixedText(state.m_pINI.iniPath, work.Path("584upd.ini"));
-    SetFixedText(state.m_pINI.load_fw, work.Path("1300BC00.ROM"));
-    state.m_pINI.update_qor_584_spi_flash_rom = 1;
-    InitDevProcess(state.devices);
-    state.m_pINI.DEV.fill(0);
-    for (std::size_t i = 0; i < state.devices.uc584Host; ++i) {
-      state.m_pINI.DEV[i] = 1;
-    }
-  }
-  ~RunFixture() {
-    History().SetEcho(stdout);
-    History().SetDirectory("");
-    g_iOverallPass = 0;
-  }
-
-  void Run() { OnBnClickedButtonStart(state, dialog); }
-  sim::Machine& machine() { return machine_.machine(); }
-
-  // history.log's messages without their stamps.
-  std::vector<std::string> HistoryMessages() const {
-    std::vector<std::string> messages;
-    std::istringstream lines(work.Read("history.log"));
-    for (std::string line; std::getline(lines, line);) {
-      messages.push_back(line.substr(20, line.size() - 21));
-    }
-    return messages;
-  }
-  bool HistoryHas(const std::string& message) const {
-    const std::vector<std::string> messages = HistoryMessages();
-    return std::find(messages.begin(), messages.end(), message) != messages.end();
-  }
-
-  ScratchDirectory work;
-  ProductionState state;
-  RecordingRunDialog dialog;
-
- private:
-  sim::TestMachine machine_;
-};
-
-std::vector<ControllerJson> WithFaultAt(std::size_t count, std::size_t index, const std::string& faults) {
-  std::vector<ControllerJson> controllers = ControllersAtBuses(count);
-  controllers[index].faults = faults;
-  return controllers;
-}
 
 TEST(RunController, TwoDevicesShowRunningThenPass) {
   RunFixture run(ControllersAtBuses(2));

@@ -39,6 +39,11 @@ inline std::string MachineJson(const std::vector<ControllerJson>& controllers) {
   return text;
 }
 
+// machine.json text with the station's host.threads set.
+inline std::string WithHostThreads(const std::string& machineJson, int threads) {
+  return "{ \"host\": { \"threads\": " + std::to_string(threads) + " }," + machineJson.substr(1);
+}
+
 // Locations 03:00.0, 04:00.0, ... for n controllers.
 inline std::vector<ControllerJson> ControllersAtBuses(std::size_t count) {
   std::vector<ControllerJson> controllers(count);

@@ -95,6 +95,7 @@ Machine::Machine(MachineDescription description, std::vector<std::unique_ptr<Fla
     controller->vanishAfter = c.vanishAfter;
     controller->stallAfter = c.stallAfter;
     controller->stallMs = c.stallMs;
+    controller->interruptAfter = c.interruptAfter;
     controllers_.push_back(std::move(controller));
   }
   for (const DeviceDescription& d : description_.devices) {
@@ -513,6 +514,10 @@ void Machine::CountAccess(Controller& controller) {
   }
   if (controller.stallAfter != 0 && controller.accesses == controller.stallAfter) {
     controller.window->Stall(uint64_t{controller.stallMs} * 1'000'000u);
+  }
+  if (controller.interruptAfter != 0 && controller.accesses == controller.interruptAfter &&
+      deliverInterrupt_) {
+    deliverInterrupt_();
   }
 }
 

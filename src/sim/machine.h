@@ -153,6 +153,9 @@ class Machine final : public DeviceIoEnd {
   std::size_t OpenMappings() const;
   // Every request is appended to `log` while it is set; nullptr stops logging.
   void SetRequestLog(std::vector<RecordedRequest>* log) { log_.store(log); }
+  // How a controller's interrupt fault reaches the program (the platform
+  // delivers it as the operator's Ctrl+C); set before the first request.
+  void SetInterruptDelivery(std::function<void()> deliver) { deliverInterrupt_ = std::move(deliver); }
 
  private:
   // One controller's state; its lock guards everything here and its
@@ -178,6 +181,7 @@ class Machine final : public DeviceIoEnd {
     uint32_t vanishAfter = 0;
     uint32_t stallAfter = 0;
     uint32_t stallMs = 0;
+    uint32_t interruptAfter = 0;
     uint64_t accesses = 0;
   };
   // A mapping slot holds 0 when free, else (controller + 1) << 16 | the
@@ -310,6 +314,7 @@ class Machine final : public DeviceIoEnd {
   SharedResources shared_;
   std::atomic<uint64_t> stationRequests_{0};
   std::atomic<std::vector<RecordedRequest>*> log_{nullptr};
+  std::function<void()> deliverInterrupt_;
   std::mutex logLock_;
 };
 

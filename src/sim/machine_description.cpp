@@ -217,31 +217,31 @@ bool ReadStall(DescriptionReader& r, const JsonValue& object, const std::string&
 
 bool ReadFaults(DescriptionReader& r, const JsonValue& object, const std::string& path,
                 ControllerDescription& controller) {
-  return r.Members(object, path,
-                   {"grant", "program_fails", "stuck", "busy", "d3_after", "vanish_after", "stall"},
-                   [&](const std::string& key, const JsonValue& v, const std::string& p) {
-                     if (key == "grant") {
-                       if (v.kind == JsonValue::Kind::kString && v.text == "never") {
-                         controller.grantNever = true;
-                         return true;
-                       }
-                       return r.Unsigned(v, p, 0xFFFFFFFFu, controller.grantPolls);
-                     }
-                     if (key == "program_fails") return r.Bool(v, p, controller.flash.programFails);
-                     if (key == "busy") return r.Bool(v, p, controller.busy);
-                     if (key == "d3_after") return r.Unsigned(v, p, 0xFFFFFFFFu, controller.d3After);
-                     if (key == "vanish_after") return r.Unsigned(v, p, 0xFFFFFFFFu, controller.vanishAfter);
-                     if (key == "stall") return ReadStall(r, v, p, controller);
-                     if (v.kind != JsonValue::Kind::kArray)
-                       return r.Fail(v, p, "must be a list of addresses");
-                     for (std::size_t i = 0; i < v.items.size(); ++i) {
-                       uint32_t address = 0;
-                       if (!r.Unsigned(v.items[i], p + "[" + std::to_string(i) + "]", 0xFFFFFFFFu, address))
-                         return false;
-                       controller.flash.stuckAddresses.push_back(address);
-                     }
-                     return true;
-                   });
+  return r.Members(
+      object, path,
+      {"grant", "program_fails", "stuck", "busy", "d3_after", "vanish_after", "stall", "interrupt_after"},
+      [&](const std::string& key, const JsonValue& v, const std::string& p) {
+        if (key == "grant") {
+          if (v.kind == JsonValue::Kind::kString && v.text == "never") {
+            controller.grantNever = true;
+            return true;
+          }
+          return r.Unsigned(v, p, 0xFFFFFFFFu, controller.grantPolls);
+        }
+        if (key == "program_fails") return r.Bool(v, p, controller.flash.programFails);
+        if (key == "busy") return r.Bool(v, p, controller.busy);
+        if (key == "d3_after") return r.Unsigned(v, p, 0xFFFFFFFFu, controller.d3After);
+        if (key == "vanish_after") return r.Unsigned(v, p, 0xFFFFFFFFu, controller.vanishAfter);
+        if (key == "interrupt_after") return r.Unsigned(v, p, 0xFFFFFFFFu, controller.interruptAfter);
+        if (key == "stall") return ReadStall(r, v, p, controller);
+        if (v.kind != JsonValue::Kind::kArray) return r.Fail(v, p, "must be a list of addresses");
+        for (std::size_t i = 0; i < v.items.size(); ++i) {
+          uint32_t address = 0;
+          if (!r.Unsigned(v.items[i], p + "[" + std::to_string(i) + "]", 0xFFFFFFFFu, address)) return false;
+          controller.flash.stuckAddresses.push_back(address);
+        }
+        return true;
+      });
 }
 
 bool ReadController(DescriptionReader& r, const JsonValue& object, const std::string& path,
@@ -315,11 +315,19 @@ bool ReadLatency(DescriptionReader& r, const JsonValue& object, LatencyModel& la
       });
 }
 
-bool ReadHost(DescriptionReader& r, const JsonValue& object, HostDescription& host) {
-  return r.Members(object, "host", {"cpus"},
-                   [&](const std::string&, const JsonValue& v, const std::string& p) {
-                     if (!r.Unsigned(v, p, kMaxHostCpus, host.cpus)) return false;
-                     return host.cpus != 0 || r.Fail(v, p, "must not be 0");
+// "host": { "threads": N, "cpus": N }.
+bool ReadHost(DescriptionReader& r, const JsonValue& object, MachineDescription& description) {
+  return r.Members(object, "host", {"threads", "cpus"},
+                   [&](const std::string& key, const JsonValue& v, const std::string& p) {
+                     if (key == "cpus") {
+                       uint32_t& cpus = description.host.cpus;
+                       if (!r.Unsigned(v, p, kMaxHostCpus, cpus)) return false;
+                       return cpus != 0 || r.Fail(v, p, "must not be 0");
+                     }
+                     uint32_t threads = 0;
+                     if (!r.Unsigned(v, p, 1024, threads)) return false;
+                     description.hostThreads = threads;
+                     return true;
                    });
 }
 
@@ -372,13 +380,13 @@ bool ParseMachineDescription(std::string_view text, MachineDescription& descript
   }
   description = MachineDescription{};
   DescriptionReader r(fault);
-  const bool ok = r.Members(root, "", {"controllers", "devices", "latency", "host", "system_64bit"},
+  const bool ok = r.Members(root, "", {"controllers", "devices", "latency", "system_64bit", "host"},
                             [&](const std::string& key, const JsonValue& v, const std::string& p) {
                               if (key == "controllers")
                                 return ReadList(r, v, p, description.controllers, ReadController);
                               if (key == "devices") return ReadList(r, v, p, description.devices, ReadDevice);
                               if (key == "latency") return ReadLatency(r, v, description.latency);
-                              if (key == "host") return ReadHost(r, v, description.host);
+                              if (key == "host") return ReadHost(r, v, description);
                               return r.Bool(v, p, description.system64Bit);
                             });
   if (!ok) return false;

@@ -9,11 +9,14 @@
 //     (false: no power-management capability), power_state (0-3 at load),
 //     flash { jedec, signature, size_kib, content, protected },
 //     faults { grant ("never" or polls), program_fails, stuck [addresses],
-//              busy, d3_after, vanish_after, stall { after, ms } }
+//              busy, d3_after, vanish_after, stall { after, ms }, interrupt_after }
 //   devices[]: location, vendor_id, device_id, multifunction
 //   latency { port_ns, memory_read_ns, memory_write_ns, map_ns, spi_byte_ns }
-//   host { cpus } (the host's processors: requests served at once, 1 to 64, default 4)
 //   system_64bit (default true: 8-byte map replies, the 64-bit driver file)
+//   host { threads (how many threads of its own the station lets the program
+//          run at once besides its first; default: no limit),
+//          cpus (the host's processors: requests served at once, 1 to 64,
+//          default 4) }
 
 #include <array>
 #include <cstdint>
@@ -69,6 +72,9 @@ struct ControllerDescription {
   uint32_t vanishAfter = 0;  // stops answering after this many register accesses (0: never)
   uint32_t stallAfter = 0;   // after this many register accesses (0: never) ...
   uint32_t stallMs = 0;      // ... the transfer busy bit stays set for this long
+  // The operator interrupts the program (Ctrl+C) after this many register
+  // accesses (0: never).
+  uint32_t interruptAfter = 0;
 };
 
 struct DeviceDescription {
@@ -84,6 +90,9 @@ struct MachineDescription {
   LatencyModel latency;
   HostDescription host;
   bool system64Bit = true;
+  // The threads the station lets the program start besides its first, at
+  // once; a start beyond fails as at a system's process limit. None: no limit.
+  std::optional<uint32_t> hostThreads;
 };
 
 // Reads machine.json text. On failure returns false and `fault` says what is

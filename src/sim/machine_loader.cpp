@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "imagegen/image_builder.h"
+#include "platform/native_path.h"
 #include "sim/mapped_content_file.h"
 #include "sim/regular_file.h"
 #include "sim/spi_nor_chip.h"
@@ -24,18 +25,18 @@ bool ReadText(const fs::path& path, std::string& text, std::string& error) {
   std::error_code ec;
   const auto size = fs::file_size(path, ec);
   if (ec) {
-    error = path.string() + ": cannot read: " + ec.message();
+    error = NarrowPath(path) + ": cannot read: " + ec.message();
     return false;
   }
   if (size > kMaxMachineFileSize) {
-    error = path.string() + ": too large for a machine description (" + std::to_string(size) + " bytes)";
+    error = NarrowPath(path) + ": too large for a machine description (" + std::to_string(size) + " bytes)";
     return false;
   }
   std::ifstream in(path, std::ios::binary);
   std::ostringstream buffer;
   buffer << in.rdbuf();
   if (!in) {
-    error = path.string() + ": cannot read";
+    error = NarrowPath(path) + ": cannot read";
     return false;
   }
   text = buffer.str();
@@ -52,26 +53,26 @@ bool WriteDefaultContent(const fs::path& path, std::size_t chipSize, std::string
     std::copy(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(std::min(image.size(), chipSize)),
               content.begin());
   } catch (const std::exception& e) {
-    error = path.string() + ": cannot build the default image: " + e.what();
+    error = NarrowPath(path) + ": cannot build the default image: " + e.what();
     return false;
   }
-  return WriteNewRegularFile(path.string(), content, error);
+  return WriteNewRegularFile(NarrowPath(path), content, error);
 }
 
 // Content names are plain file names (the description refuses anything else).
 fs::path ContentPath(const fs::path& directory, const std::string& content) {
-  return directory / content;
+  return directory / FileSystemPath(content);
 }
 
 }  // namespace
 
 bool WriteDefaultMachine(const std::string& directory, std::string& error) {
-  const fs::path dir(directory);
+  const fs::path dir = FileSystemPath(directory);
   const std::string json = DefaultMachineJson();
   MachineDescription description;
   std::string fault;
   if (!ParseMachineDescription(json, description, fault)) {
-    error = (dir / kMachineFileName).string() + ": default machine: " + fault;
+    error = NarrowPath(dir / kMachineFileName) + ": default machine: " + fault;
     return false;
   }
   for (const ControllerDescription& controller : description.controllers) {
@@ -82,16 +83,16 @@ bool WriteDefaultMachine(const std::string& directory, std::string& error) {
     if (!WriteDefaultContent(content, FlashChipSizeBytes(controller.flash), error)) return false;
   }
   const auto* bytes = reinterpret_cast<const uint8_t*>(json.data());
-  return ReplaceRegularFile((dir / kMachineFileName).string(), std::span(bytes, json.size()), error);
+  return ReplaceRegularFile(NarrowPath(dir / kMachineFileName), std::span(bytes, json.size()), error);
 }
 
 std::unique_ptr<Machine> LoadMachine(const std::string& directory, std::string& error,
                                      const ChipFactory& makeChip) {
-  const fs::path dir(directory);
+  const fs::path dir = FileSystemPath(directory);
   const fs::path machineFile = dir / kMachineFileName;
   std::error_code ec;
   if (!fs::is_directory(dir, ec) && !fs::create_directories(dir, ec)) {
-    error = machineFile.string() + ": cannot create the machine directory " + dir.string() +
+    error = NarrowPath(machineFile) + ": cannot create the machine directory " + directory +
             (ec ? ": " + ec.message() : "");
     return nullptr;
   }
@@ -102,7 +103,7 @@ std::unique_ptr<Machine> LoadMachine(const std::string& directory, std::string& 
   MachineDescription description;
   std::string fault;
   if (!ParseMachineDescription(text, description, fault)) {
-    error = machineFile.string() + ": " + fault;
+    error = NarrowPath(machineFile) + ": " + fault;
     return nullptr;
   }
 
@@ -111,10 +112,10 @@ std::unique_ptr<Machine> LoadMachine(const std::string& directory, std::string& 
     ControllerDescription& controller = description.controllers[i];
     const fs::path content = ContentPath(dir, controller.flash.content);
     const std::string where =
-        machineFile.string() + ": controllers[" + std::to_string(i) + "].flash.content: ";
+        NarrowPath(machineFile) + ": controllers[" + std::to_string(i) + "].flash.content: ";
     std::string storageError;
     std::unique_ptr<FlashStorage> storage =
-        MapContentFile(content.string(), FlashChipSizeBytes(controller.flash), storageError);
+        MapContentFile(NarrowPath(content), FlashChipSizeBytes(controller.flash), storageError);
     if (!storage) {
       error = where + storageError;
       return nullptr;

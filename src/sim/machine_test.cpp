@@ -176,5 +176,24 @@ TEST_F(MachineRequests, AControllerThatVanishesAfterNAccessesReadsAllOnesFromThe
   EXPECT_EQ(Map(0xFE002000), 0u) << "its BAR no longer decodes";
 }
 
+// The operator's interrupt comes once, with the Nth register access of the
+// controller; configuration requests do not count.
+TEST_F(MachineRequests, TheInterruptFaultComesWithTheNthRegisterAccessOnly) {
+  MachineDescription description;
+  description.controllers.push_back(Controller());
+  description.controllers[0].interruptAfter = 3;
+  Build(description);
+  int interrupts = 0;
+  machine_->SetInterruptDelivery([&interrupts] { ++interrupts; });
+  const uint32_t window = Map(0xFE001000);
+  ASSERT_NE(window, 0u);
+  std::array<uint8_t, 4> data{};
+  for (int access = 1; access <= 5; ++access) {
+    ConfigRead(0x80030000, 0xCFC);
+    ASSERT_TRUE(Mem(qorio::kIoctlReadMem, window + 0xB11, 1, 0, data).succeeded);
+    EXPECT_EQ(interrupts, access < 3 ? 0 : 1) << "after access " << access;
+  }
+}
+
 }  // namespace
 }  // namespace tamsel::sim

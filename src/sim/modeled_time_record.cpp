@@ -1,8 +1,8 @@
 #include "sim/modeled_time_record.h"
 
-#include <filesystem>
 #include <span>
 
+#include "platform/path_style.h"
 #include "sim/regular_file.h"
 
 namespace tamsel::sim {
@@ -41,8 +41,7 @@ std::string ModeledTimeRecord(const Machine& machine) {
 bool WriteModeledTimeRecord(const std::string& directory, const Machine& machine, std::string& error) {
   const std::string text = ModeledTimeRecord(machine);
   const auto* bytes = reinterpret_cast<const uint8_t*>(text.data());
-  return ReplaceRegularFile((std::filesystem::path(directory) / kModeledTimeFileName).string(),
-                            std::span(bytes, text.size()), error);
+  return ReplaceRegularFile(JoinPath(directory, kModeledTimeFileName), std::span(bytes, text.size()), error);
 }
 
 }  // namespace tamsel::sim

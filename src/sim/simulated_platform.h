@@ -5,8 +5,10 @@
 // time of a parallel run. A machine that failed to load leaves a platform
 // whose driver never starts, so the load fails as on a machine without the
 // driver. Whenever the driver stops, the machine's record of modeled time is
-// written into its directory.
+// written into its directory. A controller's interrupt fault reaches the
+// program as the operator's Ctrl+C does (platform/interrupt_request.h).
 
+#include <atomic>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +34,9 @@ class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver
   uint64_t StationTimeNs() override { return machine_ != nullptr ? machine_->StationNowNs() : 0; }
   void BeginOwnTimeLine(uint8_t bus, uint8_t device, uint8_t function, uint64_t startNs) override;
   uint64_t EndOwnTimeLine(uint8_t bus, uint8_t device, uint8_t function) override;
+  // The station's thread limit (host.threads) holds: a start beyond it fails
+  // with std::system_error, as at a system's process limit.
+  std::thread StartThread(std::function<void()> body) override;
 
   Machine* machine() { return machine_.get(); }
 
@@ -60,6 +65,7 @@ class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver
   std::string lockName_;
   InProcessServiceRegistry services_;
   VirtualTicks ticks_;
+  std::atomic<uint32_t> threadsRunning_{0};  // threads started here that have not ended
 };
 
 // Loads the machine in `directory` (see LoadMachine). Always returns a

@@ -205,7 +205,8 @@ int FltkView::RunModal(DialogEvents& events) {
     ShowWindow(events);
   }
   while (!result_ && window_->shown() && !XDisplayLost()) {
-    Fl::wait();
+    Fl::wait(kIdleIntervalMs / 1000.0);
+    events.OnIdle();
   }
   if (!result_ && XDisplayLost()) {
     // Nobody can work the window any more: its Cancel path, as without a display.

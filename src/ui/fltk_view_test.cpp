@@ -48,6 +48,18 @@ class FltkViewTest : public ::testing::Test {
   CTamselDlg dialog;
 };
 
+// While it waits for the operator, the event loop calls OnIdle (which lets
+// an interrupt end the waiting dialog); without it this test never ends.
+TEST(FltkViewLoop, CallsOnIdleWhileItWaitsForTheOperator) {
+  FltkView view([] {});
+  RecordedEvents events;
+  events.onIdle = [&] {
+    if (events.idles == 2) view.EndDialog(kDialogCancel);
+  };
+  EXPECT_EQ(view.RunModal(events), kDialogCancel);
+  EXPECT_EQ(events.idles, 2);
+}
+
 TEST_F(FltkViewTest, ShowsTheTitledFixedSizeWindowAboveOthers) {
   EXPECT_TRUE(IsOnScreen("QOR584x Mass Production Tool Ver 2, 0, 5, 1"));
   EXPECT_EQ(window().w(), 842);

@@ -21,4 +21,10 @@ void WriteMessageBoxLine(std::FILE* stream, const std::string& text, const std::
   std::fflush(stream);
 }
 
+std::string OnOneLine(const std::string& text) {
+  std::string result = WithoutCarriageReturns(text);
+  std::replace(result.begin(), result.end(), '\n', ' ');
+  return result;
+}
+
 }  // namespace tamsel

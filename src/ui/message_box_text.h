@@ -14,4 +14,7 @@ std::string WithoutCarriageReturns(const std::string& text);
 // the stream (standard error), its line ends as above.
 void WriteMessageBoxLine(std::FILE* stream, const std::string& text, const std::string& caption);
 
+// The text on one line: each line end becomes one blank.
+std::string OnOneLine(const std::string& text);
+
 }  // namespace tamsel

@@ -6,6 +6,8 @@
 #include "app/start_up.h"
 #include "files/file_access.h"
 #include "files/firmware_check.h"
+#include "files/history_log.h"
+#include "platform/interrupt_request.h"
 #include "platform/trace.h"
 #include "run/device_inventory.h"
 #include "run/dialog_endings.h"
@@ -251,6 +253,15 @@ void CTamselDlg::OnCancel() {
     view_.Beep();
     return;
   }
+  TakeCancelPath();
+}
+
+void CTamselDlg::OnIdle() {
+  if (!InterruptRequested() || interruptTaken_ || !view_.IsEnabled(ControlId::kCancel)) {
+    return;  // a scan or run in progress ends through its own end
+  }
+  interruptTaken_ = true;
+  vWriteHistory("%s", "Interrupted while waiting for an operator: the window is closed through Cancel.");
   TakeCancelPath();
 }
 

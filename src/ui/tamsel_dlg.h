@@ -72,6 +72,9 @@ class CTamselDlg final : public StartUpDialog, public DialogEvents, public Opera
   void OnAccept() override;
   void OnCancel() override;
   void OnAbout() override;
+  // An interrupt (Ctrl+C, SIGTERM) while the dialog waits for an operator
+  // ends the program through the Cancel path.
+  void OnIdle() override;
 
   // OperatorNotifier (the firmware check's message box).
   void ShowMessage(const OperatorMessage& message) override;
@@ -93,6 +96,7 @@ class CTamselDlg final : public StartUpDialog, public DialogEvents, public Opera
   CListCtrlEx list_;
   bool busyNoticeStarted_ = false;
   bool inModalLoop_ = false;
+  bool interruptTaken_ = false;
   bool ended_ = false;
   int result_ = 0;
   std::optional<int> requestedExitCode_;

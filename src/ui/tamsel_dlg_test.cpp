@@ -10,6 +10,7 @@
 #include "files/history_log.h"
 #include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
+#include "platform/interrupt_request.h"
 #include "platform/scratch_directory.h"
 #include "platform/trace_capture.h"
 #include "run/device_inventory.h"
@@ -289,6 +290,26 @@ TEST(TamselDlg, AfterTheDriverFailedNoDevBoxCanBeTickedAndTheListHasItsTitles) {
   EXPECT_EQ(dialog.list().CellText(0, 1), "na");
   History().SetEcho(stdout);
   std::filesystem::current_path(previous);
+}
+
+// An interrupt while the dialog waits for an operator ends it through the
+// Cancel path (a "Fail" verdict); while a scan or run works (Cancel is
+// disabled) the work's own end comes first.
+TEST(TamselDlg, AnInterruptWhileWaitingForAnOperatorEndsThroughCancel) {
+  DialogFixture fixture({});
+  fixture.Scan();
+  ForgetInterrupts();
+  fixture.dialog.OnIdle();
+  EXPECT_FALSE(fixture.dialog.ended()) << "no interrupt yet";
+  RequestInterrupt();
+  fixture.dialog.vDisableDialogControls();
+  fixture.dialog.OnIdle();
+  EXPECT_FALSE(fixture.dialog.ended()) << "work in progress";
+  fixture.dialog.vEnableDialogControls();
+  fixture.dialog.OnIdle();
+  EXPECT_TRUE(fixture.dialog.ended());
+  EXPECT_EQ(fixture.work.Read("result.log"), "Fail\r\n");
+  ForgetInterrupts();
 }
 
 }  // namespace

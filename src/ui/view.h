@@ -76,7 +76,13 @@ class DialogEvents {
   virtual void OnAccept() = 0;                              // Enter (hidden OK)
   virtual void OnCancel() = 0;                              // Esc or the close box (hidden Cancel)
   virtual void OnAbout() = 0;                               // the window menu's About item
+  // Called by the event loop of RunModal at least every quarter second
+  // while it waits for the operator.
+  virtual void OnIdle() {}
 };
+
+// How often RunModal's event loop calls OnIdle at the least.
+inline constexpr int kIdleIntervalMs = 250;
 
 class View {
  public:

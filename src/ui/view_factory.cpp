@@ -1,6 +1,7 @@
 #include "ui/view_factory.h"
 
 #include "app/command_line.h"
+#include "platform/standard_error.h"
 #include "ui/headless_view.h"
 
 #if defined(_WIN32)
@@ -10,12 +11,6 @@
 #endif
 
 namespace tamsel {
-
-bool SilentRequested(const std::vector<std::string>& arguments) {
-  std::string text = BuildInitCmd(arguments);
-  ToUpperAscii(text);
-  return HasOption(text, "/S");
-}
 
 std::unique_ptr<View> MakeWindowedView() {
 #if defined(_WIN32)
@@ -27,13 +22,21 @@ std::unique_ptr<View> MakeWindowedView() {
 #endif
 }
 
+bool WantsWindowedView(bool displayAvailable, const std::vector<std::string>& arguments) {
+  std::string text = BuildInitCmd(arguments);
+  ToUpperAscii(text);
+  return displayAvailable && (!HasOption(text, "/S") || HasOption(text, "/?"));
+}
+
 std::unique_ptr<View> MakeView(const std::vector<std::string>& arguments) {
-  if (DisplayAvailable() && !SilentRequested(arguments)) {
+  if (WantsWindowedView(DisplayAvailable(), arguments)) {
     if (std::unique_ptr<View> windowed = MakeWindowedView()) {
       return windowed;
     }
   }
-  return std::make_unique<HeadlessView>();
+  return std::make_unique<HeadlessView>(stderr, StandardErrorConnected()
+                                                    ? MessageRecord::kStandardError
+                                                    : MessageRecord::kStandardErrorAndHistory);
 }
 
 }  // namespace tamsel

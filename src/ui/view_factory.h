@@ -10,9 +10,9 @@
 
 namespace tamsel {
 
-// True when /S is among the arguments (any letter case, anywhere, as the
-// command line is searched).
-bool SilentRequested(const std::vector<std::string>& arguments);
+// True when the program shows a window: a display is there, and the run is
+// not silent or the usage is asked for (/? shows its box before /S is read).
+bool WantsWindowedView(bool displayAvailable, const std::vector<std::string>& arguments);
 
 // True when an operator can see the program's windows: on Linux an X11 or
 // Wayland display named in the environment (posix_display.cpp), on Windows
@@ -25,8 +25,9 @@ bool DisplayAvailable();
 // MakeFltkView() (declared in ui/fltk_view.h).
 std::unique_ptr<View> MakeWindowedView();
 
-// The windowed view when a display is available and the run is not silent
-// and the window opens; the headless view otherwise.
+// The windowed view when WantsWindowedView and the window opens; the
+// headless view otherwise, which also keeps its message boxes in history.log
+// where nothing reads standard error.
 std::unique_ptr<View> MakeView(const std::vector<std::string>& arguments);
 
 }  // namespace tamsel

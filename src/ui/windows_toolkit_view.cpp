@@ -155,6 +155,11 @@ INT_PTR Win32View::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       // The close box is the hidden Cancel button.
       OnCommand(IDCANCEL, BN_CLICKED);
       return TRUE;
+    case WM_TIMER:
+      if (wParam == kIdleTimer && events_ != nullptr) {
+        events_->OnIdle();
+      }
+      return TRUE;
     case WM_QUERYDRAGICON:
       SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, reinterpret_cast<LONG_PTR>(largeIcon_));
       return TRUE;
@@ -290,6 +295,7 @@ int Win32View::RunModal(DialogEvents& events) {
     return *result_;  // ended before it was shown (the automatic run)
   }
   ShowWindow(events);
+  SetTimer(dialog_, kIdleTimer, kIdleIntervalMs, nullptr);
   MSG message;
   while (!result_ && IsWindow(dialog_) != FALSE) {
     const BOOL got = GetMessageW(&message, nullptr, 0, 0);
@@ -303,6 +309,7 @@ int Win32View::RunModal(DialogEvents& events) {
       DispatchMessageW(&message);
     }
   }
+  KillTimer(dialog_, kIdleTimer);
   events_ = nullptr;
   return result_.value_or(kClosedResult);
 }

@@ -64,6 +64,7 @@ class Win32View final : public View {
 
   // Result of RunModal when the window went away without EndDialog.
   static constexpr int kClosedResult = 2;
+  static constexpr UINT_PTR kIdleTimer = 1;
 
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);

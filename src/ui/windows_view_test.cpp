@@ -14,6 +14,7 @@
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <regex>
 #include <string>
 #include <thread>
 #include <vector>
@@ -233,6 +234,19 @@ class Win32ViewTest : public ::testing::Test {
   Win32View view;
   CTamselDlg dialog;
 };
+
+// While it waits for the operator, the event loop calls OnIdle (which lets
+// an interrupt end the waiting dialog); without it this test never ends.
+TEST(Win32ViewLoop, CallsOnIdleWhileItWaitsForTheOperator) {
+  const DesktopTurn turn;
+  Win32View view([] {});
+  RecordedEvents events;
+  events.onIdle = [&] {
+    if (events.idles == 2) view.EndDialog(kDialogCancel);
+  };
+  EXPECT_EQ(view.RunModal(events), kDialogCancel);
+  EXPECT_EQ(events.idles, 2);
+}
 
 // Every control of the template at its place, with its caption and style;
 // the title, the window styles, both icons and the window menu's item.
@@ -664,14 +678,18 @@ HWND WaitForProcessWindow(DWORD process, const std::function<bool(HWND)>& matche
 }
 
 // TamselWin.exe started as an operator starts it, on the desktop, with
-// TAMSEL_SIM naming the machine; ended by force if a check fails first.
+// TAMSEL_SIM naming the machine and no standard stream handed over; ended
+// by force if a check fails first.
 class OperatorStartedProgram {
  public:
-  OperatorStartedProgram(const std::string& machineDirectory, const std::string& workDirectory) {
+  OperatorStartedProgram(const std::string& machineDirectory, const std::string& workDirectory,
+                         const std::string& arguments = "") {
     SetEnvironmentVariableA("TAMSEL_SIM", machineDirectory.c_str());
-    std::string commandLine = "TamselWin.exe";
+    std::string commandLine = arguments.empty() ? "TamselWin.exe" : "TamselWin.exe " + arguments;
     STARTUPINFOA startup{};
     startup.cb = sizeof(startup);
+    startup.dwFlags =
+        STARTF_USESTDHANDLES;  // none: a program started from the desktop has no standard streams
     started_ = CreateProcessA(TamselwinBesideThisProgram().c_str(), commandLine.data(), nullptr, nullptr,
                               FALSE, 0, nullptr, workDirectory.c_str(), &startup, &process_) != FALSE;
     SetEnvironmentVariableA("TAMSEL_SIM", nullptr);
@@ -761,6 +779,57 @@ TEST(Win32ProgramTest, WithoutAControllerWarnsThenLeavesTheWindowToTheOperator) 
     EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(2)) << ending.name;
     EXPECT_EQ(ScratchDirectory::ReadFile(work + "\\result.log"), ending.verdict) << ending.name;
   }
+}
+
+// A message box of the process whose text holds `text`; nullptr when none
+// came up within a minute.
+HWND WaitForMessageBox(DWORD process, const std::string& text) {
+  return WaitForProcessWindow(process, [&text](HWND window) {
+    std::string longest;
+    EnumChildWindows(window, &KeepLongestText, reinterpret_cast<LPARAM>(&longest));
+    return WindowClass(window) == "#32770" && longest.find(text) != std::string::npos;
+  });
+}
+
+// The usage is acted on before /S is read: with both, the usage box shows
+// on the desktop, and its OK ends the program with exit code 1 having
+// written nothing.
+TEST(Win32ProgramTest, UsageAskedForWithSilenceStillShowsItsBox) {
+  const DesktopTurn turn;
+  const ScratchDirectory scratch;
+  const std::string machine = scratch.Path("machine");
+  const std::string work = scratch.Path("work");
+  std::filesystem::create_directories(machine);
+  std::filesystem::create_directories(work);
+
+  const OperatorStartedProgram program(machine, work, "/S /?");
+  ASSERT_TRUE(program.started()) << GetLastError();
+  const HWND usage = WaitForMessageBox(program.id(), "Usage: QOR584x TamselWin.exe [/? | /O | /DBG]");
+  ASSERT_NE(usage, nullptr) << "no usage box";
+  SetForegroundWindow(usage);
+  Click(GetDlgItem(usage, IDOK));
+  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(1));
+  EXPECT_TRUE(std::filesystem::is_empty(work));
+}
+
+// Started silent with no standard error (as an unattended line script
+// starts it), the program keeps each message box's text in history.log as
+// an entry of its own: here why the run failed.
+TEST(Win32ProgramTest, SilentMessagesWithoutStandardErrorAreKeptInTheHistory) {
+  const ScratchDirectory scratch;
+  const std::string machine = scratch.Path("machine");
+  const std::string work = scratch.Path("work");
+  std::filesystem::create_directories(machine);
+  std::filesystem::create_directories(work);
+  std::ofstream(machine + "\\machine.json") << MachineJson({});
+
+  const OperatorStartedProgram program(machine, work, "/S");
+  ASSERT_TRUE(program.started()) << GetLastError();
+  EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(2));
+  const std::string history = ScratchDirectory::ReadFile(work + "\\history.log");
+  EXPECT_TRUE(std::regex_search(
+      history, std::regex("(^|\n)\\d{4}-\\d\\d-\\d\\d \\d\\d:\\d\\d:\\d\\d Can not find QOR584x !!\r\n")))
+      << history;
 }
 
 }  // namespace

@@ -1,0 +1,35 @@
+#pragma once
+// What the calling thread is working for, in a few words ("Dev[3]", "the
+// dialog thread"): diagnostics name a thread by it, and a label marked for
+// the trace also begins every trace line the thread writes ("MSG::Dev[3] ...").
+// A label lasts as long as its scope and gives way to the one it replaced.
+
+#include <string>
+
+namespace tamsel {
+
+enum class LabelUse {
+  kDiagnostics,  // names the thread where a diagnostic must (a lock it holds)
+  kTracePrefix,  // also begins every trace line, followed by a blank
+};
+
+class ScopedThreadLabel {
+ public:
+  ScopedThreadLabel(std::string label, LabelUse use);
+  ~ScopedThreadLabel();
+  ScopedThreadLabel(const ScopedThreadLabel&) = delete;
+  ScopedThreadLabel& operator=(const ScopedThreadLabel&) = delete;
+
+ private:
+  std::string previousLabel_;
+  LabelUse previousUse_;
+};
+
+// The calling thread's label; empty when it has none.
+const std::string& ThreadLabel();
+
+// The prefix of the calling thread's trace lines: its label and a blank
+// when the label is marked for the trace, else nothing.
+std::string TracePrefix();
+
+}  // namespace tamsel
