@@ -20,6 +20,8 @@ struct UpdateJob {
   void Report(uint32_t percent) const {
     if (progress != nullptr) vReportProgress(*progress, percent);
   }
+  // Commands that failed on the window so far (fast protocol; see spi_controller.h).
+  uint32_t FailedCommands() const { return flash.controller->failedCommands; }
 };
 
 // The variant-specific program and verify steps.
@@ -28,9 +30,11 @@ struct UpdateVariant {
   bool (*verify)(const UpdateJob& job, uint8_t* buffer);  // buffer may be null
 };
 
-bool UnlockStatusRegister(const SpiFlash& flash) {
+// A call whose command failed counts as a failed call.
+bool UnlockStatusRegister(const UpdateJob& job) {
   for (int attempt = 0; attempt < kStatusUnlockAttempts; ++attempt) {
-    if (SpiFlashClearStatusRegister(flash)) return true;
+    const uint32_t failedBefore = job.FailedCommands();
+    if (SpiFlashClearStatusRegister(job.flash) && job.FailedCommands() == failedBefore) return true;
   }
   return false;
 }
@@ -56,10 +60,11 @@ void PrimeAgainstImage(const UpdateJob& job, uint8_t* buffer) {
                  [](uint8_t byte) { return static_cast<uint8_t>(~byte); });
 }
 
+// A byte a failed read may have left is never taken for the image's.
 uint8_t ReadOneByteForVerify(const UpdateJob& job, uint32_t address) {
-  uint8_t value = static_cast<uint8_t>(~job.data[address]);
-  SpiFlashRead(job.flash, &value, address, 1);
-  return value;
+  const auto different = static_cast<uint8_t>(~job.data[address]);
+  uint8_t value = different;
+  return SpiFlashRead(job.flash, &value, address, 1) ? value : different;
 }
 
 bool SameAsImage(const UpdateJob& job, const uint8_t* buffer) {
@@ -78,8 +83,8 @@ bool ProgramWhole(const UpdateJob& job) {
 bool VerifyWhole(const UpdateJob& job, uint8_t* buffer) {
   if (buffer != nullptr) {
     PrimeAgainstImage(job, buffer);
-    SpiFlashRead(job.flash, buffer, 0, job.length);
-    return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
+    const bool read = SpiFlashRead(job.flash, buffer, 0, job.length);
+    return (read && SameAsImage(job, buffer)) || VerifyMismatch(job.routine);
   }
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Verify data allocate memory fail!!!");
   for (uint32_t address = 0; address < job.length; ++address) {
@@ -106,11 +111,14 @@ bool ProgramInPieces(const UpdateJob& job) {
 bool VerifyInPieces(const UpdateJob& job, uint8_t* buffer) {
   if (buffer != nullptr) {
     PrimeAgainstImage(job, buffer);
+    bool read = true;
     for (uint32_t k = 0, offset = 0; offset < job.length; ++k, offset += kProgressPieceBytes) {
-      SpiFlashRead(job.flash, buffer + offset, offset, std::min(kProgressPieceBytes, job.length - offset));
+      read = SpiFlashRead(job.flash, buffer + offset, offset,
+                          std::min(kProgressPieceBytes, job.length - offset)) &&
+             read;
       job.Report(83 + (69632 * k) / job.length);
     }
-    return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
+    return (read && SameAsImage(job, buffer)) || VerifyMismatch(job.routine);
   }
   for (uint32_t address = 0; address < job.length; ++address) {
     if (ReadOneByteForVerify(job, address) != job.data[address]) {
@@ -127,25 +135,30 @@ bool VerifyInPieces(const UpdateJob& job, uint8_t* buffer) {
 constexpr UpdateVariant kDialogVariant{ProgramWhole, VerifyWhole};
 constexpr UpdateVariant kConsoleVariant{ProgramInPieces, VerifyInPieces};
 
+// The erase status decides nothing (the blank check does), but an erase
+// whose command failed (fast protocol) fails the attempt, and so does a
+// failed command in any later step.
 bool RunAttempt(const UpdateJob& job, const UpdateVariant& variant, uint8_t* verifyBuffer) {
+  const uint32_t failedBefore = job.FailedCommands();
   const bool eraseStatus = Erase(job);
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Chip Erase status = %d", eraseStatus ? 1 : 0);
-  const bool blank = QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate);
+  const bool blank = QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate) &&
+                     job.FailedCommands() == failedBefore;
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Blank Check status = %d", blank ? 1 : 0);
   job.Report(33);
   if (!blank) {
     return false;
   }
-  const bool programmed = variant.program(job);
+  const bool programmed = variant.program(job) && job.FailedCommands() == failedBefore;
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Write Data status = %d", programmed ? 1 : 0);
-  return programmed && variant.verify(job, verifyBuffer);
+  return programmed && variant.verify(job, verifyBuffer) && job.FailedCommands() == failedBefore;
 }
 
 bool RunUpdate(const UpdateJob& job, const UpdateVariant& variant) {
   if (job.flash.controller == nullptr || (job.data == nullptr && job.length != 0)) {
     return false;
   }
-  if (!UnlockStatusRegister(job.flash)) {
+  if (!UnlockStatusRegister(job)) {
     TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Write SPI flash ROM Status Register fail!!!");
     return false;
   }

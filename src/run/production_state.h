@@ -27,6 +27,7 @@ struct ProgramOptions {
   bool m_bDisablePM = false;  // /P: recognised, not acted on
   bool m_bAutoMode = false;   // /A: always present
   int jobs = 1;               // /J:n: devices worked on at once (1 to kMaxJobs)
+  bool fast = false;          // /FAST: the fast protocol (hw/hardware_operations.h)
   // /L: the version, put over the settings file's restriction once that is read.
   std::optional<std::string> limitVersion;
 };
