@@ -73,11 +73,13 @@ test-asan: build-asan
 	cd $(ASAN_BUILD) && ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1 ctest --output-on-failure -j $(JOBS)
 
 # ThreadSanitizer over the tests that work from several threads at once: the
-# Linux driver end and the simulated machine under concurrent requests, and
-# the parallel run, writers of one records file, and the report's parallel
-# decoding. Only their test programs are built.
-TSAN_TESTS = platform_tests:LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
-	run_tests:*AtOnce* files_tests:RecordsFile.LinesOfWritersAtTheSameTimeStayWhole report_tests:RecordInput.*
+# Linux driver end and the simulated machine under concurrent requests, a
+# worker's own driver session, the parallel run, writers of one records
+# file, and the report's parallel decoding. Only their test programs are
+# built.
+TSAN_TESTS = platform_tests:*LinuxPciDriverUnderThreads.*:TurnTakingLockUnderThreads.* sim_tests:MachineUnderThreads.* \
+	hw_tests:*OwnSession* run_tests:*AtOnce* files_tests:RecordsFile.LinesOfWritersAtTheSameTimeStayWhole \
+	report_tests:RecordInput.*
 
 build-tsan: deps $(TSAN_BUILD)/build.ninja
 	cmake --build $(TSAN_BUILD) -j $(JOBS) --target $(foreach t,$(TSAN_TESTS),$(firstword $(subst :, ,$(t))))

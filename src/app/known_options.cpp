@@ -10,7 +10,7 @@ namespace {
 
 using O = ProgramOptions;
 
-constexpr std::array<KnownOption, 10> kKnownOptions = {{
+constexpr std::array<KnownOption, 11> kKnownOptions = {{
     {"/CMD", OptionForm::kFlag},
     {"/?", OptionForm::kFlag},
     {"/S", OptionForm::kFlag},
@@ -20,6 +20,7 @@ constexpr std::array<KnownOption, 10> kKnownOptions = {{
     {"/P", OptionForm::kFlag, &O::m_bDisablePM},
     {"/A", OptionForm::kFlagKeepBlanks, &O::m_bAutoMode},
     {"/J:", OptionForm::kValue},
+    {"/FAST", OptionForm::kFlag, &O::fast},
     {"/L", OptionForm::kRest},
 }};
 

@@ -1,6 +1,7 @@
-// End-to-end: a 16-board station worked on with /J:16 leaves the same chips
-// and records as the one-after-another run of the same station, and its
-// modeled time is that of its slowest board.
+// End-to-end: a 16-board station worked on with /J:16, with the plain and
+// with the fast protocol (/FAST), leaves the same chips and records as the
+// one-after-another run of the same station, and its modeled time keeps the
+// honest clock's bounds.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -30,6 +31,8 @@ struct StationRecords {
   std::string resultLog;
   std::vector<long> updateMs;  // each board's "iUpdate: N ms", in the order written
   long stationMs = -1;
+  long busyMs = 0;              // every board's requests' latencies (modeled-time.json)
+  uint64_t configRequests = 0;  // every board's configuration requests
   RecordsInFile records;
 };
 
@@ -60,6 +63,16 @@ std::vector<std::string> BoardFactsOf(const RecordsInFile& records) {
 long Number(const std::string& text, const std::regex& pattern) {
   std::smatch match;
   return std::regex_search(text, match, pattern) ? std::stol(match[1].str()) : -1;
+}
+
+// A number of each controller in modeled-time.json, added up.
+uint64_t Sum(const std::string& text, const std::string& key) {
+  const std::regex pattern("\"" + key + "\": (\\d+)");
+  uint64_t sum = 0;
+  for (std::sregex_iterator it(text.begin(), text.end(), pattern), end; it != end; ++it) {
+    sum += std::stoull((*it)[1].str());
+  }
+  return sum;
 }
 
 // The lines of sorted `a` not in sorted `b` and the other way round.
@@ -122,65 +135,83 @@ class ParallelRunEndToEnd : public EndToEnd {
     for (std::string line; std::getline(history, line);) {
       if (const long ms = Number(line, updateLine); ms >= 0) records.updateMs.push_back(ms);
     }
-    records.stationMs = Number(machine.Read(sim::kModeledTimeFileName), std::regex(R"("station_ms": (\d+))"));
+    const std::string modeledTime = machine.Read(sim::kModeledTimeFileName);
+    records.stationMs = Number(modeledTime, std::regex(R"("station_ms": (\d+))"));
+    records.busyMs = static_cast<long>(Sum(modeledTime, "busy_ms"));
+    records.configRequests = Sum(modeledTime, "config_requests");
     ExpectRecordsAgreeWithTheLogs(work, {records.exitCode});
     records.records = Records();
     return records;
   }
 };
 
-TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurnInTheSlowestBoardsTime) {
+// The clock's bounds (each board's requests took at least a microsecond of
+// the one configuration mechanism per configuration request): in turn the
+// station adds every board's time; with /J:16 the one driver session served
+// every request one at a time; with /J:16 /FAST the boards overlap, so the
+// station is far quicker than in turn.
+TEST_F(ParallelRunEndToEnd, SixteenBoardsAtOnceLeaveTheRecordsOfTheRunInTurn) {
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
-  GTEST_SKIP() << "32 boards take about ten minutes in a sanitizer build; the run controller's "
+  GTEST_SKIP() << "48 boards take about a quarter of an hour in a sanitizer build; the run controller's "
                   "boards-at-once test covers the same paths there";
 #endif
   MakeStation();
   const StationRecords inTurn = RunStation({"/CMD"});
-  ClearStation();
-  MakeStation();
-  const StationRecords atOnce = RunStation({"/CMD", "/j:16"});
-
   EXPECT_EQ(inTurn.exitCode, 3);  // a Pass verdict beside failed boards
-  EXPECT_EQ(atOnce.exitCode, inTurn.exitCode);
-  EXPECT_EQ(atOnce.resultLog, inTurn.resultLog);
-  EXPECT_EQ(atOnce.logRecords, inTurn.logRecords);
-  EXPECT_EQ(atOnce.historyMultiset, inTurn.historyMultiset)
-      << Difference(atOnce.historyMultiset, inTurn.historyMultiset);
-  ASSERT_EQ(atOnce.flashes.size(), inTurn.flashes.size());
-  for (std::size_t i = 0; i < kBoards; ++i)
-    EXPECT_TRUE(atOnce.flashes[i] == inTurn.flashes[i]) << "board " << i;
   ASSERT_EQ(inTurn.logRecords.size(), kBoards);
   EXPECT_NE(inTurn.logRecords[kGrantNeverBoard].find("\tFail\tFail\t"), std::string::npos);
   EXPECT_NE(inTurn.logRecords[kProgramFailsBoard].find("\tFail\tFail\t"), std::string::npos);
   EXPECT_NE(inTurn.logRecords[kByteProgramBoard].find("\tPass\tPass\t"), std::string::npos);
-
-  // The station's time before the boards is the same in both runs; then the
-  // run in turn adds every board's time and the run at once its slowest's.
   ASSERT_EQ(inTurn.updateMs.size(), kBoards);
-  ASSERT_EQ(atOnce.updateMs.size(), kBoards);
   const long before = inTurn.stationMs - std::accumulate(inTurn.updateMs.begin(), inTurn.updateMs.end(), 0L);
-  const long slowest = *std::max_element(atOnce.updateMs.begin(), atOnce.updateMs.end());
-  EXPECT_LE(std::labs(atOnce.stationMs - (before + slowest)), static_cast<long>(kBoards) + 2)
-      << "in turn " << inTurn.stationMs << " ms, at once " << atOnce.stationMs << " ms, slowest board "
-      << slowest << " ms";
-
-  // Their records tell the same boards; the run records, the same run in
-  // the modeled time each took.
-  EXPECT_EQ(BoardFactsOf(atOnce.records), BoardFactsOf(inTurn.records));
   ASSERT_EQ(inTurn.records.runs.size(), 1u);
-  ASSERT_EQ(atOnce.records.runs.size(), 1u);
   const RunRecord& turnRun = inTurn.records.runs[0];
-  const RunRecord& onceRun = atOnce.records.runs[0];
-  EXPECT_EQ(turnRun.run.options.jobs, 1);
-  EXPECT_EQ(onceRun.run.options.jobs, 16);
-  EXPECT_EQ(onceRun.tally, turnRun.tally);
-  EXPECT_EQ(onceRun.passed, turnRun.passed);
-  ASSERT_TRUE(turnRun.time.modeledMs && onceRun.time.modeledMs);
+  EXPECT_EQ(turnRun.run.options, (RunOptionsRecord{RecordOperation::kUpdate, 1, false, std::nullopt}));
+  ASSERT_TRUE(turnRun.time.modeledMs.has_value());
   EXPECT_LE(*turnRun.time.modeledMs, static_cast<uint64_t>(inTurn.stationMs));
   EXPECT_GE(*turnRun.time.modeledMs,
             static_cast<uint64_t>(std::accumulate(inTurn.updateMs.begin(), inTurn.updateMs.end(), 0L)));
-  EXPECT_LE(*onceRun.time.modeledMs, static_cast<uint64_t>(atOnce.stationMs));
-  EXPECT_GE(*onceRun.time.modeledMs, static_cast<uint64_t>(slowest));
+
+  for (const bool fast : {false, true}) {
+    SCOPED_TRACE(fast ? "/J:16 /FAST" : "/J:16");
+    ClearStation();
+    MakeStation();
+    const StationRecords atOnce = RunStation(fast ? std::vector<std::string>{"/CMD", "/j:16", "/fast"}
+                                                  : std::vector<std::string>{"/CMD", "/j:16"});
+    EXPECT_EQ(atOnce.exitCode, inTurn.exitCode);
+    EXPECT_EQ(atOnce.resultLog, inTurn.resultLog);
+    EXPECT_EQ(atOnce.logRecords, inTurn.logRecords);
+    EXPECT_EQ(atOnce.historyMultiset, inTurn.historyMultiset)
+        << Difference(atOnce.historyMultiset, inTurn.historyMultiset);
+    ASSERT_EQ(atOnce.flashes.size(), inTurn.flashes.size());
+    for (std::size_t i = 0; i < kBoards; ++i)
+      EXPECT_TRUE(atOnce.flashes[i] == inTurn.flashes[i]) << "board " << i;
+
+    // Since the machine was loaded; each controller's figure is cut to whole ms.
+    const auto configMs = static_cast<long>(atOnce.configRequests / 1000);  // 1 us each
+    EXPECT_GE(atOnce.stationMs, configMs) << "one configuration mechanism";
+    if (fast) {
+      EXPECT_LT(atOnce.stationMs - before, (inTurn.stationMs - before) / 4)
+          << "sessions of their own overlap";
+    } else {
+      EXPECT_GE(atOnce.stationMs + static_cast<long>(kBoards), atOnce.busyMs)
+          << "one session, one request at a time";
+    }
+
+    // Their records tell the same boards; the run records, the same run in
+    // the modeled time it took.
+    EXPECT_EQ(BoardFactsOf(atOnce.records), BoardFactsOf(inTurn.records));
+    ASSERT_EQ(atOnce.records.runs.size(), 1u);
+    const RunRecord& onceRun = atOnce.records.runs[0];
+    EXPECT_EQ(onceRun.run.options, (RunOptionsRecord{RecordOperation::kUpdate, 16, fast, std::nullopt}));
+    EXPECT_EQ(onceRun.tally, turnRun.tally);
+    EXPECT_EQ(onceRun.passed, turnRun.passed);
+    ASSERT_TRUE(onceRun.time.modeledMs.has_value());
+    EXPECT_LE(*onceRun.time.modeledMs, static_cast<uint64_t>(atOnce.stationMs));
+    if (fast) {
+      EXPECT_LT(*onceRun.time.modeledMs, *turnRun.time.modeledMs / 4) << "sessions of their own overlap";
+    }
+  }
 }
 
 // A station that lets only one worker thread start (as a system at its

@@ -227,8 +227,8 @@ bool ReadRestrictionVersion(ProductionState& state, StartUpDialog& dialog) {
   return true;
 }
 
-// /O, /C:, /P, /A, /J:n and /L. False when start-up ends here (/L without a
-// version or with one it cannot match, a bad /J:n).
+// /O, /C:, /P, /A, /J:n, /FAST and /L. False when start-up ends here (/L
+// without a version or with one it cannot match, a bad /J:n).
 bool ReadLateOptions(ProductionState& state, StartUpDialog& dialog) {
   TakeTableOptions(g_strInitCmd, state.options);
   return ReadJobCount(state, dialog) && ReadRestrictionVersion(state, dialog);
@@ -336,6 +336,9 @@ void RunStartUp(const std::vector<std::string>& arguments, ProductionState& stat
     ReportDriverNotLoaded(extractionFailure, reason, dialog);
     LeaveToOperator(dialog);
     return;
+  }
+  if (state.options.fast) {
+    UseFastProtocol();
   }
   InitDevProcess(state.devices);
   ShowDeviceSelection(state, dialog);

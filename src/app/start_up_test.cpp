@@ -127,25 +127,31 @@ TEST_F(StartUp, RestrictionWithoutVersionQuits) {
   EXPECT_EQ(dialog.exitCode, kExitQuitRequested);
 }
 
-// /J:n is read anywhere, in any case, and taken out before /L takes its
-// version; without it the run works on one device at a time.
-TEST_F(StartUp, JobCountIsTakenOutBeforeTheRestrictionTakesItsVersion) {
+// /J:n and /FAST are read anywhere, in any case, and taken out before /L
+// takes its version; without them the run works on one device at a time,
+// with the plain protocol.
+TEST_F(StartUp, JobCountAndFastAreTakenOutBeforeTheRestrictionTakesItsVersion) {
   struct Case {
     std::vector<std::string> arguments;
     int jobs;
+    bool fast;
     const char* limit;
   };
   const Case cases[] = {
-      {{"/L", "2506XX00BC00"}, 1, "2506XX00BC00"},
-      {{"/j:4", "/L", "2506XX00BC00"}, 4, "2506XX00BC00"},
-      {{"/L", "2506XX00BC00", "/J:16"}, 16, "2506XX00BC00"},
-      {{"/L", "/J:1", "2506XX00BC00"}, 1, "2506XX00BC00"},
+      {{"/L", "2506XX00BC00"}, 1, false, "2506XX00BC00"},
+      {{"/j:4", "/L", "2506XX00BC00"}, 4, false, "2506XX00BC00"},
+      {{"/L", "2506XX00BC00", "/J:16"}, 16, false, "2506XX00BC00"},
+      {{"/L", "/J:1", "2506XX00BC00"}, 1, false, "2506XX00BC00"},
+      {{"/fast", "/L", "2506XX00BC00"}, 1, true, "2506XX00BC00"},
+      {{"/L", "2506XX00BC00", "/J:16", "/Fast"}, 16, true, "2506XX00BC00"},
+      {{"/L", "/FAST", "2506XX00BC00"}, 1, true, "2506XX00BC00"},
   };
   for (const Case& c : cases) {
     ProductionState fresh;
     RecordingStartUpDialog recorder;
     RunStartUp(c.arguments, fresh, recorder);
     EXPECT_EQ(fresh.options.jobs, c.jobs) << c.arguments[0];
+    EXPECT_EQ(fresh.options.fast, c.fast) << c.arguments[0];
     EXPECT_EQ(fresh.restriction.strLimitFWVer, c.limit) << c.arguments[0];
     EXPECT_NE(recorder.exitCode, kExitQuitRequested) << c.arguments[0];
   }

@@ -1,7 +1,8 @@
 #pragma once
 // Test support: a simulated machine with one controller at 03:00.0 whose
 // flash and faults the test describes in machine.json terms, its window
-// opened and (unless asked otherwise) the SPI grant held.
+// opened (with the plain or the fast protocol) and (unless asked otherwise)
+// the SPI grant held.
 
 #include <cstdint>
 #include <string>
@@ -28,8 +29,9 @@ inline std::string OneControllerMachineJson(const std::string& flashJson,
 class FlashTestMachine {
  public:
   explicit FlashTestMachine(const std::string& flashJson, const std::string& faultsJson = "",
-                            bool takeGrant = true)
+                            bool takeGrant = true, bool fast = false)
       : sim_(OneControllerMachineJson(flashJson, faultsJson)) {
+    if (fast && sim_.loaded()) UseFastProtocol();
     opened_ = sim_.loaded() && SpiControllerInit(3, 0, 0, controller);
     granted_ = opened_ && takeGrant && QOR7740SpiGetControlGrant(controller);
     flash.controller = &controller;

@@ -19,18 +19,20 @@ bool BlankCheckFailsAt(uint32_t address) {
 bool QOR7740BlankCheckSpiFlashRom(const SpiFlash& flash, uint32_t length,
                                   const FlashBufferAllocator& allocate) {
   if (FlashBuffer buffer = AllocateWith(allocate, length)) {
-    SpiFlashRead(flash, buffer.get(), 0, length);
+    const bool read = SpiFlashRead(flash, buffer.get(), 0, length);
     for (uint32_t address = 0; address < length; ++address) {
       if (buffer[address] != 0xFF) {
         return BlankCheckFailsAt(address);
       }
     }
+    if (!read) {  // a failed command: what its bytes say is not the chip's word
+      return BlankCheckFailsAt(length);
+    }
   } else {
     TRACE_MSG(kBlankCheckRoutine, "QOR7740BlankCheckSpiFlashRom: Allocate memory for blank check fail!!!");
     for (uint32_t address = 0; address < length; ++address) {
       uint8_t value = 0;
-      SpiFlashRead(flash, &value, address, 1);
-      if (value != 0xFF) {
+      if (!SpiFlashRead(flash, &value, address, 1) || value != 0xFF) {
         return BlankCheckFailsAt(address);
       }
     }

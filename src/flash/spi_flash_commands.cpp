@@ -50,8 +50,7 @@ void PollStatus(const SpiFlash& flash, uint32_t limitMs, Done done) {
 
 }  // namespace
 
-void SpiFlashQuery(const SpiController& controller, std::span<const uint8_t> command,
-                   std::span<uint8_t> reply) {
+void SpiFlashQuery(SpiController& controller, std::span<const uint8_t> command, std::span<uint8_t> reply) {
   SpiControllerSelect(controller);
   SpiControllerWrite(controller, command.data(), static_cast<uint32_t>(command.size()));
   std::array<uint8_t, kMaxTransfer> received{};
@@ -121,6 +120,7 @@ bool SpiFlashRead(const SpiFlash& flash, uint8_t* destination, uint32_t address,
   if (length == 0) {
     return true;
   }
+  const uint32_t failedBefore = flash.controller->failedCommands;
   const auto command = AddressedCommand(Ops(flash).read, address);
   SpiControllerSelect(*flash.controller);
   bool delivered = SpiControllerWrite(*flash.controller, command.data(), kMaxTransfer);
@@ -133,7 +133,7 @@ bool SpiFlashRead(const SpiFlash& flash, uint8_t* destination, uint32_t address,
     length -= piece;
   }
   SpiControllerDeselect(*flash.controller);
-  return delivered;
+  return delivered && flash.controller->failedCommands == failedBefore;
 }
 
 bool SpiFlashChipErase(const SpiFlash& flash) {
@@ -156,20 +156,31 @@ bool SpiFlashSectorErase(const SpiFlash& flash, uint32_t address) {
 bool SpiFlashProgram(const SpiFlash& flash, const uint8_t* source, uint32_t address, uint32_t length) {
   // A page size of 0 would never advance; such a row programs byte by byte.
   const uint32_t pageSize = std::max<uint32_t>(flash.desc.pageSize, 1);
+  const uint32_t& failed = flash.controller->failedCommands;
+  const uint32_t failedBefore = failed;
   while (length > 0) {
     const uint32_t chunk = std::min(length, pageSize - address % pageSize);
     SpiFlashWriteEnable(flash);
     SpiFlashWaitWriteEnabled(flash);
+    // A failed command (fast protocol) ends the programming: the bytes of
+    // this page would land out of place, and the caller's next attempt
+    // erases them.
+    if (failed != failedBefore) {
+      return false;
+    }
     const auto command = AddressedCommand(Ops(flash).pageProgram, address);
     SpiControllerSelect(*flash.controller);
     SpiControllerWrite(*flash.controller, command.data(), kMaxTransfer);
-    for (uint32_t sent = 0; sent < chunk;) {
+    for (uint32_t sent = 0; sent < chunk && failed == failedBefore;) {
       const uint32_t piece = std::min(chunk - sent, kMaxTransfer);
       SpiControllerWrite(*flash.controller, source + sent, piece);
       sent += piece;
     }
     SpiControllerDeselect(*flash.controller);
     SpiFlashWaitIdle(flash, flash.desc.programTimeoutMs);
+    if (failed != failedBefore) {
+      return false;
+    }
     source += chunk;
     address += chunk;
     length -= chunk;

@@ -8,6 +8,17 @@ namespace {
 
 constexpr uint8_t kReadJedecIdOpcode = 0x9F;
 constexpr uint8_t kReadSignatureOpcode = 0xAB;
+constexpr int kQueryAttempts = 3;
+
+// A query whose command failed (fast protocol) is made again, up to three
+// times in all: its reply is not the chip's.
+void Query(SpiController& controller, std::span<const uint8_t> command, SpiFlashId& id) {
+  for (int attempt = 0; attempt < kQueryAttempts; ++attempt) {
+    const uint32_t failedBefore = controller.failedCommands;
+    SpiFlashQuery(controller, command, id);
+    if (controller.failedCommands == failedBefore) return;
+  }
+}
 
 bool NoChipAnswers(const SpiFlashId& id) {
   return id == SpiFlashId{0xFF, 0xFF, 0xFF} || id == SpiFlashId{0x00, 0x00, 0x00};
@@ -15,14 +26,14 @@ bool NoChipAnswers(const SpiFlashId& id) {
 
 }  // namespace
 
-void SpiFlashReadJedecId(const SpiController& controller, SpiFlashId& id) {
+void SpiFlashReadJedecId(SpiController& controller, SpiFlashId& id) {
   const uint8_t command[] = {kReadJedecIdOpcode};
-  SpiFlashQuery(controller, command, id);
+  Query(controller, command, id);
 }
 
-void SpiFlashReadSignature(const SpiController& controller, SpiFlashId& id) {
+void SpiFlashReadSignature(SpiController& controller, SpiFlashId& id) {
   const uint8_t command[] = {kReadSignatureOpcode, 0x00, 0x00, 0x00};
-  SpiFlashQuery(controller, command, id);
+  Query(controller, command, id);
 }
 
 bool SpiFlashDetectSpiFlashRom(SpiFlash& flash) {

@@ -25,6 +25,8 @@ struct UpdateJob {
   void ReadBack(bool read, const uint8_t* buffer) const {
     if (read && steps != nullptr) steps->ReadBack(std::span<const uint8_t>(buffer, length));
   }
+  // Commands that failed on the window so far (fast protocol; see spi_controller.h).
+  uint32_t FailedCommands() const { return flash.controller->failedCommands; }
 };
 
 // The variant-specific program and verify steps.
@@ -33,9 +35,11 @@ struct UpdateVariant {
   bool (*verify)(const UpdateJob& job, uint8_t* buffer);  // buffer may be null
 };
 
-bool UnlockStatusRegister(const SpiFlash& flash) {
+// A call whose command failed counts as a failed call.
+bool UnlockStatusRegister(const UpdateJob& job) {
   for (int attempt = 0; attempt < kStatusUnlockAttempts; ++attempt) {
-    if (SpiFlashClearStatusRegister(flash)) return true;
+    const uint32_t failedBefore = job.FailedCommands();
+    if (SpiFlashClearStatusRegister(job.flash) && job.FailedCommands() == failedBefore) return true;
   }
   return false;
 }
@@ -61,10 +65,11 @@ void PrimeAgainstImage(const UpdateJob& job, uint8_t* buffer) {
                  [](uint8_t byte) { return static_cast<uint8_t>(~byte); });
 }
 
+// A byte a failed read may have left is never taken for the image's.
 uint8_t ReadOneByteForVerify(const UpdateJob& job, uint32_t address) {
-  uint8_t value = static_cast<uint8_t>(~job.data[address]);
-  SpiFlashRead(job.flash, &value, address, 1);
-  return value;
+  const auto different = static_cast<uint8_t>(~job.data[address]);
+  uint8_t value = different;
+  return SpiFlashRead(job.flash, &value, address, 1) ? value : different;
 }
 
 bool SameAsImage(const UpdateJob& job, const uint8_t* buffer) {
@@ -83,8 +88,9 @@ bool ProgramWhole(const UpdateJob& job) {
 bool VerifyWhole(const UpdateJob& job, uint8_t* buffer) {
   if (buffer != nullptr) {
     PrimeAgainstImage(job, buffer);
-    job.ReadBack(SpiFlashRead(job.flash, buffer, 0, job.length), buffer);
-    return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
+    const bool read = SpiFlashRead(job.flash, buffer, 0, job.length);
+    job.ReadBack(read, buffer);
+    return (read && SameAsImage(job, buffer)) || VerifyMismatch(job.routine);
   }
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Verify data allocate memory fail!!!");
   for (uint32_t address = 0; address < job.length; ++address) {
@@ -119,7 +125,7 @@ bool VerifyInPieces(const UpdateJob& job, uint8_t* buffer) {
       job.Report(83 + (69632 * k) / job.length);
     }
     job.ReadBack(read, buffer);
-    return SameAsImage(job, buffer) || VerifyMismatch(job.routine);
+    return (read && SameAsImage(job, buffer)) || VerifyMismatch(job.routine);
   }
   for (uint32_t address = 0; address < job.length; ++address) {
     if (ReadOneByteForVerify(job, address) != job.data[address]) {
@@ -136,30 +142,37 @@ bool VerifyInPieces(const UpdateJob& job, uint8_t* buffer) {
 constexpr UpdateVariant kDialogVariant{ProgramWhole, VerifyWhole};
 constexpr UpdateVariant kConsoleVariant{ProgramInPieces, VerifyInPieces};
 
+// The erase status decides nothing (the blank check does), but an erase
+// whose command failed (fast protocol) fails the attempt, and so does a
+// failed command in any later step.
 bool RunAttempt(const UpdateJob& job, const UpdateVariant& variant, uint8_t* verifyBuffer) {
   if (job.steps != nullptr) job.steps->AttemptBegins();
+  const uint32_t failedBefore = job.FailedCommands();
   const bool eraseStatus = ObservedStep(job.steps, FlashStep::kErase, [&job] { return Erase(job); });
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Chip Erase status = %d", eraseStatus ? 1 : 0);
-  const bool blank = ObservedStep(job.steps, FlashStep::kBlankCheck, [&job] {
-    return QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate);
-  });
+  const bool blank =
+      ObservedStep(job.steps, FlashStep::kBlankCheck,
+                   [&job] { return QOR7740BlankCheckSpiFlashRom(job.flash, job.length, job.allocate); }) &&
+      job.FailedCommands() == failedBefore;
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Blank Check status = %d", blank ? 1 : 0);
   job.Report(33);
   if (!blank) {
     return false;
   }
   const bool programmed =
-      ObservedStep(job.steps, FlashStep::kProgram, [&job, &variant] { return variant.program(job); });
+      ObservedStep(job.steps, FlashStep::kProgram, [&job, &variant] { return variant.program(job); }) &&
+      job.FailedCommands() == failedBefore;
   TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Write Data status = %d", programmed ? 1 : 0);
   return programmed &&
-         ObservedStep(job.steps, FlashStep::kVerify, [&] { return variant.verify(job, verifyBuffer); });
+         ObservedStep(job.steps, FlashStep::kVerify, [&] { return variant.verify(job, verifyBuffer); }) &&
+         job.FailedCommands() == failedBefore;
 }
 
 bool RunUpdate(const UpdateJob& job, const UpdateVariant& variant) {
   if (job.flash.controller == nullptr || (job.data == nullptr && job.length != 0)) {
     return false;
   }
-  if (!UnlockStatusRegister(job.flash)) {
+  if (!UnlockStatusRegister(job)) {
     TRACE_MSG(job.routine, "QOR7740UpdateSpiFlashRom: Write SPI flash ROM Status Register fail!!!");
     return false;
   }

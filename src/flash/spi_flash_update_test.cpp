@@ -347,6 +347,47 @@ TEST(SpiFlashStuckController, PollsEndAtTheirLimitsAndNothingReadsBlank) {
   EXPECT_FALSE(QOR7740BlankCheckSpiFlashRom(stuck.flash, 4, NoBuffer));
 }
 
+// The fast protocol checks the power state only around each command. A
+// controller that drops to D3 once, at a point swept across the update (the
+// erase's busy wait, the blank check, the programming with its busy waits,
+// the read-back) and at random points, is found out: the command counts as
+// failed and the engine's next attempt takes over. An update that reports
+// success has left exactly the image on a 64 KiB W25X05CL (the rest erased);
+// with one drop, one of the three attempts always gets through.
+TEST(SpiFlashUpdateFast, AControllerThatDropsToD3NeverPassesWithOtherContent) {
+  Bytes image = RandomImage(4096, 11);
+  std::fill(image.begin() + 1024, image.begin() + 2048, uint8_t{0xFF});  // erased-looking bytes too
+  const std::string chipJson = R"("jedec": "EF 30 10")";
+  uint64_t accesses = 0;  // of a whole update without a drop, from the machine's start
+  {
+    FlashTestMachine clean(chipJson, "", true, true);
+    ASSERT_TRUE(clean.granted() && SpiFlashDetectSpiFlashRom(clean.flash));
+    ASSERT_TRUE(QOR7740UpdateSpiFlashRom(clean.flash, image.data(), static_cast<uint32_t>(image.size())));
+    const sim::RegisterAccessCounts counts = clean.sim().machine().AccessCounts(0);
+    accesses = counts.reads + counts.writes;
+  }
+  std::vector<uint64_t> points;
+  for (uint64_t point = 1000; point < accesses; point += 4000) points.push_back(point);
+  std::mt19937 random(5);
+  for (int i = 0; i < 8; ++i) points.push_back(std::uniform_int_distribution<uint64_t>(1, accesses)(random));
+
+  Bytes expected(std::size_t{64} * 1024, 0xFF);
+  std::copy(image.begin(), image.end(), expected.begin());
+  for (const uint64_t point : points) {
+    SCOPED_TRACE("drop to D3 after " + std::to_string(point) + " of " + std::to_string(accesses) +
+                 " register accesses");
+    FlashTestMachine machine(chipJson, "\"d3_after\": " + std::to_string(point), true, true);
+    ASSERT_TRUE(machine.granted() && SpiFlashDetectSpiFlashRom(machine.flash));
+    const bool updated =
+        QOR7740UpdateSpiFlashRom(machine.flash, image.data(), static_cast<uint32_t>(image.size()));
+    EXPECT_TRUE(updated);
+    if (updated) {
+      EXPECT_TRUE(std::equal(expected.begin(), expected.end(), machine.bytes().begin()));
+    }
+    EXPECT_EQ(machine.sim().machine().ControllerFunction(0).PowerState(), 0);
+  }
+}
+
 TEST(UnsupportedChipEraseSectors, CountsSectorsOfTheLength) {
   EXPECT_EQ(UnsupportedChipEraseSectors(256), 16u);
   EXPECT_EQ(UnsupportedChipEraseSectors(0), 0u);

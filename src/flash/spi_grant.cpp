@@ -5,18 +5,20 @@
 namespace tamsel {
 namespace {
 
-void SetGrantRequest(const SpiController& controller, bool request) {
+void SetGrantRequest(SpiController& controller, bool request) {
   const uint8_t grant = SpiControllerReadRegister8(controller, kSpiGrantRegister);
   const uint8_t value = request ? static_cast<uint8_t>(grant | kSpiGrantRequest)
                                 : static_cast<uint8_t>(grant & ~kSpiGrantRequest);
   SpiControllerWriteRegister8(controller, kSpiGrantRegister, value);
 }
 
-bool WaitForGrant(const SpiController& controller) {
+// A grant seen while the controller was out of D0 (fast protocol: its
+// all-ones answer) counts as none; the attempt fails.
+bool WaitForGrant(SpiController& controller) {
   const uint32_t start = ControllerTickCountMs(controller);
   do {
     if ((SpiControllerReadRegister8(controller, kSpiGrantRegister) & kSpiGrantGranted) != 0) {
-      return true;
+      return SpiControllerStayedInD0(controller);
     }
   } while (ControllerTickCountMs(controller) - start < kGrantAttemptMs);
   return false;
@@ -24,7 +26,7 @@ bool WaitForGrant(const SpiController& controller) {
 
 }  // namespace
 
-bool QOR7740SpiGetControlGrant(const SpiController& controller) {
+bool QOR7740SpiGetControlGrant(SpiController& controller) {
   for (int attempt = 0; attempt < kGrantAttempts; ++attempt) {
     SetGrantRequest(controller, true);
     if (WaitForGrant(controller)) {
@@ -35,7 +37,7 @@ bool QOR7740SpiGetControlGrant(const SpiController& controller) {
   return false;
 }
 
-void QOR7740SpiReleaseControlGrant(const SpiController& controller) {
+void QOR7740SpiReleaseControlGrant(SpiController& controller) {
   SetGrantRequest(controller, false);
 }
 

@@ -10,9 +10,9 @@ inline constexpr uint32_t kGrantAttemptMs = 3000;
 
 // Requests the bus and waits for the grant bit: up to 3 attempts of 3000 ms
 // on the tick clock, withdrawing the request after each failed one.
-bool QOR7740SpiGetControlGrant(const SpiController& controller);
+bool QOR7740SpiGetControlGrant(SpiController& controller);
 
 // Withdraws the access request.
-void QOR7740SpiReleaseControlGrant(const SpiController& controller);
+void QOR7740SpiReleaseControlGrant(SpiController& controller);
 
 }  // namespace tamsel

@@ -34,10 +34,21 @@ bool LoadQorIODriver();
 bool LoadQorIODriver(std::string& reason);
 bool UnloadQorIODriver();
 
+// The fast protocol (/FAST) for the loaded driver: windows opened from now on
+// check the power state around each flash command instead of before every
+// register access (see spi_controller.h), and each worker of a parallel run
+// works through a driver session of its own (ThreadDriverSession). Loading
+// or unloading the driver returns to the plain protocol.
+void UseFastProtocol();
+bool FastProtocolInUse();
+
 // A configuration access (its address write and data access) is one critical
 // section of the shared connection. A thread that makes them one after
-// another keeps its turn at them for a while (see TurnTakingLock); a thread
-// that is done with them for now leaves its turn, so others need not wait.
+// another keeps its turn at them for a while (see TurnTakingLock), measured
+// on the time of the function it works on (the modeled time on a simulated
+// machine); a thread that is done with them for now leaves its turn, so
+// others need not wait. A thread with a session of its own pairs its
+// accesses there and takes no turn.
 uint8_t PciReadConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset);
 bool PciWriteConfigByte(uint8_t bus, uint8_t device, uint8_t function, uint8_t offset, uint8_t value);
 void LeaveConfigAccessTurn();

@@ -6,8 +6,10 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <thread>
 #include <vector>
 
+#include "hw/thread_driver_session.h"
 #include "platform/hardware_platform.h"
 #include "platform/in_process_service_registry.h"
 #include "platform/qorio_requests.h"
@@ -18,12 +20,27 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A driver whose replies the test scripts, recording every request.
-struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
+// A driver whose replies the test scripts, recording every request and the
+// session (numbered from 1 in the order opened) it came through.
+struct ScriptedDriver final : InProcessDriver {
   struct Seen {
     uint32_t code;
     std::vector<uint8_t> input;
     std::size_t outputSize;
+    int session = 0;
+  };
+  class Session final : public DeviceIoEnd {
+   public:
+    Session(ScriptedDriver& driver, int number) : driver_(driver), number_(number) {}
+    DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
+                                  std::span<uint8_t> output) override {
+      driver_.seen.push_back({code, {input.begin(), input.end()}, output.size(), number_});
+      return driver_.reply(code, input, output);
+    }
+
+   private:
+    ScriptedDriver& driver_;
+    int number_;
   };
   // By default answers as the real driver does: writes report their byte count.
   std::function<DeviceIoReply(uint32_t, std::span<const uint8_t>, std::span<uint8_t>)> reply =
@@ -38,6 +55,8 @@ struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
   bool startFails = false;
   int starts = 0;
   int stops = 0;
+  int sessions = 0;
+  int mostSessions = 17;
 
   bool Start(std::string& error) override {
     ++starts;
@@ -45,12 +64,12 @@ struct ScriptedDriver final : InProcessDriver, DeviceIoEnd {
     return !startFails;
   }
   void Stop() override { ++stops; }
-  DeviceIoEnd& Device() override { return *this; }
-  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
-                                std::span<uint8_t> output) override {
-    seen.push_back({code, {input.begin(), input.end()}, output.size()});
-    return reply(code, input, output);
+  DeviceIoEnd& Device() override { return own; }
+  std::unique_ptr<DeviceIoEnd> OpenSession() override {
+    if (sessions == mostSessions) return nullptr;
+    return std::make_unique<Session>(*this, ++sessions);
   }
+  Session own{*this, 0};
 };
 
 struct ScriptedPlatform final : HardwarePlatform {
@@ -74,6 +93,7 @@ class DriverClientTest : public ::testing::Test {
     SetQorIODriverDirectory(directory_.string());
   }
   void TearDown() override {
+    LeaveConfigAccessTurn();  // a test's configuration accesses leave no turn to the next
     UnloadQorIODriver();
     BindHardwarePlatform(nullptr);
     SetQorIODriverDirectory({});
@@ -128,6 +148,48 @@ TEST_F(DriverClientTest, NotLoadedEveryOperationAnswersWithoutARequest) {
   EXPECT_EQ(WriteMem(0xF8A00000, 4, destination.data()), -2);
   EXPECT_EQ(SET_DEBUG_LEVEL(0), -2);
   EXPECT_TRUE(seen().empty());
+}
+
+// A worker's own session carries its requests, configuration accesses too,
+// under the fast protocol only; when the driver takes no more handles the
+// worker keeps using the program's connection. (The connection is session 1.)
+TEST_F(DriverClientTest, AThreadsOwnSessionCarriesItsRequestsUnderTheFastProtocolOnly) {
+  const struct {
+    const char* name;
+    bool fast;
+    int mostSessions;
+    int expectedSession;
+  } cases[] = {
+      {"plain protocol", false, 17, 1},
+      {"fast protocol", true, 17, 2},
+      {"fast protocol, no handle left", true, 1, 1},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    platform_.driver.sessions = 0;
+    platform_.driver.mostSessions = c.mostSessions;
+    LoadAndForget();
+    if (c.fast) UseFastProtocol();
+    bool own = false;
+    std::thread worker([&own] {
+      const ThreadDriverSession session;
+      own = session.Own();
+      PciReadConfigByte(3, 0, 0, 0x34);
+      std::array<uint8_t, 4> data{};
+      ReadMem(0xF8A00B00, 4, data.data());
+      LeaveConfigAccessTurn();
+    });
+    worker.join();
+    EXPECT_EQ(own, c.expectedSession != 1);
+    ASSERT_EQ(seen().size(), 3u) << "address write, data read, memory read";
+    for (const ScriptedDriver::Seen& request : seen()) EXPECT_EQ(request.session, c.expectedSession);
+    seen().clear();
+    PciReadConfigByte(3, 0, 0, 0x34);
+    LeaveConfigAccessTurn();
+    EXPECT_EQ(seen().back().session, 1) << "the main thread's connection";
+    UnloadQorIODriver();
+    EXPECT_FALSE(FastProtocolInUse()) << "unloading returns to the plain protocol";
+  }
 }
 
 TEST_F(DriverClientTest, ConfigurationReadWritesTheAddressThenReadsTheByteLane) {

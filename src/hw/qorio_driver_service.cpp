@@ -100,6 +100,7 @@ bool LoadQorIODriver(std::string& reason) {
   // handle on its device is open, and the stale service would stay marked
   // for deletion instead of being replaced.
   CloseDevice(connection, services);
+  connection.fastProtocol = false;
   connection.system64Bit = connection.platform->IsSystem64Bit();
   const std::string binaryPath = DriverBinaryPath(connection);
   if (binaryPath.size() > kMaxPath) {
@@ -132,6 +133,7 @@ bool UnloadQorIODriver() {
   if (connection.platform == nullptr) return false;
   DriverServiceControl& services = connection.platform->Services();
   CloseDevice(connection, services);
+  connection.fastProtocol = false;
   return RemoveDriverService(services);
 }
 

@@ -22,6 +22,27 @@ bool FileExistsIgnoringCase(const std::string& path) {
   return false;
 }
 
+namespace {
+
+// An open of a driver that keeps nothing per handle.
+class SharedSession final : public DeviceIoEnd {
+ public:
+  explicit SharedSession(DeviceIoEnd& device) : device_(device) {}
+  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
+                                std::span<uint8_t> output) override {
+    return device_.DeviceIoControl(code, input, output);
+  }
+
+ private:
+  DeviceIoEnd& device_;
+};
+
+}  // namespace
+
+std::unique_ptr<DeviceIoEnd> InProcessDriver::OpenSession() {
+  return std::make_unique<SharedSession>(Device());
+}
+
 InProcessServiceRegistry::InProcessServiceRegistry(InProcessDriver& driver, std::string devicePath)
     : driver_(driver), devicePath_(std::move(devicePath)) {}
 
@@ -81,6 +102,7 @@ bool InProcessServiceRegistry::DeleteDriverService(const std::string& name) {
 }
 
 DeviceIoEnd* InProcessServiceRegistry::OpenDevice(const std::string& devicePath) {
+  const std::lock_guard<std::mutex> guard(sessionsLock_);
   if (!EqualIgnoringCase(devicePath, devicePath_)) {
     Fail("no device " + devicePath);
     return nullptr;
@@ -91,9 +113,18 @@ DeviceIoEnd* InProcessServiceRegistry::OpenDevice(const std::string& devicePath)
     Fail("the driver of " + devicePath + " is not running");
     return nullptr;
   }
-  return &driver_.Device();
+  std::unique_ptr<DeviceIoEnd> session = driver_.OpenSession();
+  if (session == nullptr) {
+    Fail("the driver of " + devicePath + " takes no more open handles");
+    return nullptr;
+  }
+  sessions_.push_back(std::move(session));
+  return sessions_.back().get();
 }
 
-void InProcessServiceRegistry::CloseDevice(DeviceIoEnd*) {}
+void InProcessServiceRegistry::CloseDevice(DeviceIoEnd* device) {
+  const std::lock_guard<std::mutex> guard(sessionsLock_);
+  std::erase_if(sessions_, [device](const std::unique_ptr<DeviceIoEnd>& s) { return s.get() == device; });
+}
 
 }  // namespace tamsel

@@ -3,8 +3,12 @@
 // by the simulator. It keeps one record per service; starting a service
 // fails when its binary path names no file (names compared without regard to
 // case, as Windows does) or when the driver backend refuses to start. The
-// device opens only while its service runs.
+// device opens only while its service runs; each open is a session of the
+// driver's own (its own configuration-address latch), up to as many as the
+// driver takes. Opening and closing the device may happen on any thread.
 
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
@@ -21,7 +25,12 @@ class InProcessDriver {
   // Prepares the driver; on failure says why in `error`.
   virtual bool Start(std::string& error) = 0;
   virtual void Stop() = 0;
+  // The driver's device end of its own: a session that is always there.
   virtual DeviceIoEnd& Device() = 0;
+  // A new session on the started driver (one open of its device), or
+  // nullptr when it takes no more. By default every open answers through
+  // Device(), as a driver that keeps nothing per handle.
+  virtual std::unique_ptr<DeviceIoEnd> OpenSession();
 };
 
 class InProcessServiceRegistry final : public DriverServiceControl {
@@ -50,6 +59,8 @@ class InProcessServiceRegistry final : public DriverServiceControl {
   InProcessDriver& driver_;
   std::string devicePath_;
   std::vector<Service> services_;
+  std::mutex sessionsLock_;
+  std::vector<std::unique_ptr<DeviceIoEnd>> sessions_;
   std::string lastError_;
 };
 

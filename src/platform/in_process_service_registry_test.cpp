@@ -12,19 +12,30 @@ namespace {
 
 namespace fs = std::filesystem;
 
-struct CountingDriver final : InProcessDriver, DeviceIoEnd {
+struct NullSession final : DeviceIoEnd {
+  DeviceIoReply DeviceIoControl(uint32_t, std::span<const uint8_t>, std::span<uint8_t>) override {
+    return {};
+  }
+};
+
+// Takes `sessions` opens at most.
+struct CountingDriver final : InProcessDriver {
   bool refuse = false;
   int starts = 0;
   int stops = 0;
+  int sessions = 2;
+  NullSession own;
   bool Start(std::string& error) override {
     ++starts;
     if (refuse) error = "no access";
     return !refuse;
   }
   void Stop() override { ++stops; }
-  DeviceIoEnd& Device() override { return *this; }
-  DeviceIoReply DeviceIoControl(uint32_t, std::span<const uint8_t>, std::span<uint8_t>) override {
-    return {};
+  DeviceIoEnd& Device() override { return own; }
+  std::unique_ptr<DeviceIoEnd> OpenSession() override {
+    if (sessions == 0) return nullptr;
+    --sessions;
+    return std::make_unique<NullSession>();
   }
 };
 
@@ -43,8 +54,23 @@ TEST_F(Registry, StartsWhenTheBinaryPathNamesAFileWithoutRegardToCase) {
   EXPECT_EQ(registry_.StartDriverService("qorio"), ServiceStartResult::kStarted);
   EXPECT_EQ(registry_.StartDriverService("QORIO"), ServiceStartResult::kAlreadyRunning);
   EXPECT_EQ(driver_.starts, 1);
-  EXPECT_EQ(registry_.OpenDevice("\\\\.\\qorio"), &driver_);
+  EXPECT_NE(registry_.OpenDevice("\\\\.\\qorio"), nullptr);
   EXPECT_EQ(registry_.OpenDevice("\\\\.\\Other"), nullptr);
+}
+
+// Each open is a session of the driver's own; when the driver takes no more,
+// the open fails and says so.
+TEST_F(Registry, EachOpenIsASessionOfItsOwnAsLongAsTheDriverTakesMore) {
+  ASSERT_TRUE(registry_.CreateDriverService("QORIO", Path("QorIo.sys")));
+  ASSERT_EQ(registry_.StartDriverService("QORIO"), ServiceStartResult::kStarted);
+  DeviceIoEnd* first = registry_.OpenDevice("\\\\.\\QorIO");
+  DeviceIoEnd* second = registry_.OpenDevice("\\\\.\\QorIO");
+  ASSERT_NE(first, nullptr);
+  ASSERT_NE(second, nullptr);
+  EXPECT_NE(first, second);
+  EXPECT_EQ(registry_.OpenDevice("\\\\.\\QorIO"), nullptr);
+  EXPECT_NE(registry_.LastError().find("no more"), std::string::npos) << registry_.LastError();
+  registry_.CloseDevice(first);
 }
 
 TEST_F(Registry, StartFailsWithoutTheFileOrWhenTheDriverRefuses) {

@@ -122,7 +122,7 @@ uint8_t ReadConfigOf(void* function, uint8_t offset) {
   return ConfigByte(*static_cast<const PresentFunction*>(function), offset);
 }
 
-class LinuxPciDriver final : public InProcessDriver, public DeviceIoEnd {
+class LinuxPciDriver final : public InProcessDriver {
  public:
   explicit LinuxPciDriver(std::string sysfsDevices) : sysfsDevices_(std::move(sysfsDevices)) {
     index_.fill(-1);
@@ -131,22 +131,39 @@ class LinuxPciDriver final : public InProcessDriver, public DeviceIoEnd {
 
   bool Start(std::string& error) override;
   void Stop() override;
-  DeviceIoEnd& Device() override { return *this; }
-
-  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
-                                std::span<uint8_t> output) override;
+  DeviceIoEnd& Device() override;
+  std::unique_ptr<DeviceIoEnd> OpenSession() override;
 
  private:
-  template <typename Handlers>
-  friend DeviceIoReply qorio::DispatchRequest(Handlers&, uint32_t, std::span<const uint8_t>,
-                                              std::span<uint8_t>);
+  class Session;
+  // The request handlers of one session, for qorio::DispatchRequest.
+  struct Handlers {
+    LinuxPciDriver& driver;
+    std::atomic<uint32_t>& configAddress;  // the session's latch
+    DeviceIoReply SetDebugLevel(std::span<const uint8_t> input) { return qorio::AcceptDebugLevel(input); }
+    DeviceIoReply GetPort(std::span<const uint8_t> input, std::span<uint8_t> output) {
+      return driver.GetPort(configAddress, input, output);
+    }
+    DeviceIoReply SetPort(std::span<const uint8_t> input) { return driver.SetPort(configAddress, input); }
+    DeviceIoReply Map(std::span<const uint8_t> input, std::span<uint8_t> output) {
+      return driver.Map(input, output);
+    }
+    DeviceIoReply Unmap(std::span<const uint8_t> input) { return driver.Unmap(input); }
+    DeviceIoReply ReadMemory(std::span<const uint8_t> input, std::span<uint8_t> output) {
+      return driver.ReadMemory(input, output);
+    }
+    DeviceIoReply WriteMemory(std::span<const uint8_t> input) { return driver.WriteMemory(input); }
+    static DeviceIoReply Refuse() { return {}; }
+  };
 
+  DeviceIoReply Answer(std::atomic<uint32_t>& configAddress, uint32_t code, std::span<const uint8_t> input,
+                       std::span<uint8_t> output);
   // Unmaps every window and closes every file (under the lock held alone).
   void CloseAll();
   PresentFunction* Addressed(uint32_t address);
-  DeviceIoReply SetDebugLevel(std::span<const uint8_t> input) { return qorio::AcceptDebugLevel(input); }
-  DeviceIoReply GetPort(std::span<const uint8_t> input, std::span<uint8_t> output);
-  DeviceIoReply SetPort(std::span<const uint8_t> input);
+  DeviceIoReply GetPort(const std::atomic<uint32_t>& configAddress, std::span<const uint8_t> input,
+                        std::span<uint8_t> output);
+  DeviceIoReply SetPort(std::atomic<uint32_t>& configAddress, std::span<const uint8_t> input);
   DeviceIoReply Map(std::span<const uint8_t> input, std::span<uint8_t> output);
   DeviceIoReply Unmap(std::span<const uint8_t> input);
   DeviceIoReply ReadMemory(std::span<const uint8_t> input, std::span<uint8_t> output);
@@ -160,9 +177,46 @@ class LinuxPciDriver final : public InProcessDriver, public DeviceIoEnd {
   std::vector<PresentFunction> functions_;
   std::array<int16_t, 65536> index_{};
   std::array<WindowMapping, kMaxMappings> mappings_{};
-  std::atomic<uint32_t> configAddress_{0};
+  std::atomic<std::size_t> sessions_{0};
+  std::unique_ptr<DeviceIoEnd> ownSession_;
   bool started_ = false;
 };
+
+// One open of the device: its own configuration-address latch. An opened
+// session counts against the handle limit and gives its place back when it
+// goes; the driver's own does not count.
+class LinuxPciDriver::Session final : public DeviceIoEnd {
+ public:
+  Session(LinuxPciDriver& driver, bool counted) : driver_(driver), counted_(counted) {}
+  ~Session() override {
+    if (counted_) driver_.sessions_.fetch_sub(1);
+  }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
+                                std::span<uint8_t> output) override {
+    return driver_.Answer(configAddress_, code, input, output);
+  }
+
+ private:
+  LinuxPciDriver& driver_;
+  bool counted_;
+  std::atomic<uint32_t> configAddress_{0};
+};
+
+DeviceIoEnd& LinuxPciDriver::Device() {
+  if (ownSession_ == nullptr) ownSession_ = std::make_unique<Session>(*this, false);
+  return *ownSession_;
+}
+
+std::unique_ptr<DeviceIoEnd> LinuxPciDriver::OpenSession() {
+  if (sessions_.fetch_add(1) >= qorio::kMaxOpenHandles) {
+    sessions_.fetch_sub(1);
+    return nullptr;
+  }
+  return std::make_unique<Session>(*this, true);
+}
 
 bool LinuxPciDriver::Start(std::string& error) {
   Stop();
@@ -206,18 +260,18 @@ void LinuxPciDriver::CloseAll() {
   }
   functions_.clear();
   index_.fill(-1);
-  configAddress_.store(0);
   started_ = false;
 }
 
-DeviceIoReply LinuxPciDriver::DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
-                                              std::span<uint8_t> output) {
+DeviceIoReply LinuxPciDriver::Answer(std::atomic<uint32_t>& configAddress, uint32_t code,
+                                     std::span<const uint8_t> input, std::span<uint8_t> output) {
+  Handlers handlers{*this, configAddress};
   if (code == qorio::kIoctlMap || code == qorio::kIoctlUnmap) {
     const std::lock_guard<std::shared_mutex> exclusive(lock_);
-    return started_ ? qorio::DispatchRequest(*this, code, input, output) : DeviceIoReply{};
+    return started_ ? qorio::DispatchRequest(handlers, code, input, output) : DeviceIoReply{};
   }
   const std::shared_lock<std::shared_mutex> shared(lock_);
-  return started_ ? qorio::DispatchRequest(*this, code, input, output) : DeviceIoReply{};
+  return started_ ? qorio::DispatchRequest(handlers, code, input, output) : DeviceIoReply{};
 }
 
 PresentFunction* LinuxPciDriver::Addressed(uint32_t address) {
@@ -233,11 +287,12 @@ bool IsDataLane(const qorio::PortRecord& record) {
          (record.width == 1 || record.width == 2 || record.width == 4) && lane + record.width <= 4;
 }
 
-DeviceIoReply LinuxPciDriver::GetPort(std::span<const uint8_t> input, std::span<uint8_t> output) {
+DeviceIoReply LinuxPciDriver::GetPort(const std::atomic<uint32_t>& configAddress,
+                                      std::span<const uint8_t> input, std::span<uint8_t> output) {
   qorio::PortRecord record;
   if (!qorio::Decode(input, record) || output.size() < 4) return {};
   std::array<uint8_t, 4> value{0xFF, 0xFF, 0xFF, 0xFF};
-  const uint32_t address = configAddress_.load();
+  const uint32_t address = configAddress.load();
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
     qorio::StoreLe32(value.data(), address);
   } else if (IsDataLane(record)) {
@@ -255,15 +310,15 @@ DeviceIoReply LinuxPciDriver::GetPort(std::span<const uint8_t> input, std::span<
   return {true, 4};
 }
 
-DeviceIoReply LinuxPciDriver::SetPort(std::span<const uint8_t> input) {
+DeviceIoReply LinuxPciDriver::SetPort(std::atomic<uint32_t>& configAddress, std::span<const uint8_t> input) {
   qorio::PortRecord record;
   if (!qorio::Decode(input, record)) return {};
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    configAddress_.store(qorio::LatchedConfigAddress(record.value));
+    configAddress.store(qorio::LatchedConfigAddress(record.value));
     return {true, 0};
   }
   if (!IsDataLane(record)) return {};
-  const uint32_t address = configAddress_.load();
+  const uint32_t address = configAddress.load();
   PresentFunction* function = Addressed(address);
   if (function == nullptr || !function->supported) return {};
   // Only the bytes the program writes: the drivers' one table of them.

@@ -14,11 +14,13 @@
 //   inside such a window.
 // Everything else is refused. Starting needs write access to the supported
 // controllers' configuration files (root); without it the load fails.
+// Each open of the device is a session with its own configuration-address
+// latch, as each handle on the Windows driver is: an address write pairs
+// with the data accesses of the same session, so sessions used by different
+// threads need no lock around the pair (at most kMaxOpenHandles at once).
 // Requests may come from several threads at once: maps and unmaps exclude
 // every other request (a window never goes while a memory request uses it),
-// other requests run concurrently. The configuration address latch is one,
-// as on the hardware: callers keep an address write and its data access
-// together.
+// other requests run concurrently.
 
 #include <memory>
 #include <string>

@@ -1,7 +1,10 @@
 // The Linux driver answering requests from several threads at once, over a
 // fake sysfs tree: each worker's configuration reads, register writes and
-// window maps stay its own while the others run. Meant for the
-// ThreadSanitizer build as much as for the plain one.
+// window maps stay its own while the others run, whether the workers share
+// one session (and keep each address write and its data access together
+// under a lock, as the client does) or each has a session of its own (whose
+// latch pairs them without a lock). Meant for the ThreadSanitizer build as
+// much as for the plain one.
 #include <gtest/gtest.h>
 
 #include <mutex>
@@ -22,7 +25,10 @@ uint32_t Bar(int controller) {
   return 0xFE000000u + static_cast<uint32_t>(controller) * 0x100000u;
 }
 
-TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
+class LinuxPciDriverUnderThreads : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
+  const bool ownSessions = GetParam();
   FakeSysfsTree tree;
   for (int c = 0; c < kControllers; ++c) {
     char name[32];
@@ -34,9 +40,12 @@ TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
   std::string error;
   ASSERT_TRUE(driver->Start(error)) << error;
 
-  std::mutex configAccess;  // the client keeps each address write and its data access together
+  const std::unique_ptr<DeviceIoEnd> shared = driver->OpenSession();
+  ASSERT_NE(shared, nullptr);
+  std::mutex configAccess;  // keeps an address write and its data access together in a shared session
   auto configRead = [&](RawRequests& requests, uint32_t address) {
-    const std::lock_guard<std::mutex> access(configAccess);
+    std::unique_lock<std::mutex> access(configAccess, std::defer_lock);
+    if (!ownSessions) access.lock();
     uint32_t value = 0;
     EXPECT_TRUE(requests.ConfigRead(address, 0xCFC, 4, value));
     return value;
@@ -46,7 +55,8 @@ TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
   workers.reserve(kControllers);
   for (int c = 0; c < kControllers; ++c) {
     workers.emplace_back([&, c] {
-      RawRequests requests(driver->Device());
+      const std::unique_ptr<DeviceIoEnd> own = ownSessions ? driver->OpenSession() : nullptr;
+      RawRequests requests(own != nullptr ? *own : *shared);
       const uint32_t function = 0x80000000u | static_cast<uint32_t>(3 + c) << 16;
       const uint32_t ids = 0x1E9Cu | static_cast<uint32_t>(0x5844 + (c % 3)) << 16;
       uint32_t window = requests.Map(Bar(c) + 0x1000);
@@ -63,7 +73,7 @@ TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
       requests.Mem(qorio::kIoctlUnmap, window, 0x1000, 0, {});
     });
   }
-  RawRequests station(driver->Device());
+  RawRequests station(*shared);
   int bridgeMismatches = 0;
   for (int round = 0; round < kRounds; ++round) {
     bridgeMismatches += configRead(station, 0x80000000u) != 0x12378086u ? 1 : 0;
@@ -72,6 +82,9 @@ TEST(LinuxPciDriverUnderThreads, EachWorkersRequestsStayItsOwn) {
   EXPECT_EQ(bridgeMismatches, 0);
   for (int c = 0; c < kControllers; ++c) EXPECT_EQ(mismatches[c], 0) << "controller " << c;
 }
+
+INSTANTIATE_TEST_SUITE_P(Sessions, LinuxPciDriverUnderThreads, ::testing::Bool(),
+                         [](const auto& testInfo) { return testInfo.param ? "EachItsOwn" : "OneShared"; });
 
 }  // namespace
 }  // namespace tamsel

@@ -33,13 +33,18 @@ class FakeSysfs : public ::testing::Test {
     driver_ = MakeLinuxPciDriver(tree_.root().string());
     std::string error;
     ASSERT_TRUE(driver_->Start(error)) << error;
+    session_ = driver_->OpenSession();
+    ASSERT_NE(session_, nullptr);
   }
-  void TearDown() override { driver_.reset(); }
+  void TearDown() override {
+    session_.reset();
+    driver_.reset();
+  }
 
   DeviceIoReply Port(uint32_t code, uint32_t port, uint32_t width, uint32_t value, uint32_t* out = nullptr) {
     const auto input = qorio::Encode(qorio::PortRecord{port, width, value});
     std::array<uint8_t, 4> output{};
-    const DeviceIoReply reply = driver_->Device().DeviceIoControl(
+    const DeviceIoReply reply = session_->DeviceIoControl(
         code, input, code == qorio::kIoctlGetPort ? std::span(output) : std::span<uint8_t>());
     if (out != nullptr) *out = qorio::LoadLe32(output.data());
     return reply;
@@ -53,7 +58,7 @@ class FakeSysfs : public ::testing::Test {
   DeviceIoReply Mem(uint32_t code, uint32_t address, uint32_t length, uint32_t value,
                     std::span<uint8_t> output) {
     const auto input = qorio::Encode(qorio::MemRecord{address, length, value});
-    return driver_->Device().DeviceIoControl(code, input, output);
+    return session_->DeviceIoControl(code, input, output);
   }
   uint32_t Map(uint32_t physical) {
     std::array<uint8_t, 8> output{};
@@ -68,6 +73,7 @@ class FakeSysfs : public ::testing::Test {
 
   FakeSysfsTree tree_;
   std::unique_ptr<InProcessDriver> driver_;
+  std::unique_ptr<DeviceIoEnd> session_;
 };
 
 TEST_F(FakeSysfs, ConfigurationReadsComeFromTheFunctionsFilesAndAbsentOnesReadOnes) {
@@ -77,6 +83,31 @@ TEST_F(FakeSysfs, ConfigurationReadsComeFromTheFunctionsFilesAndAbsentOnesReadOn
   EXPECT_EQ(ConfigByte(0x80030010, 3), 0xFE);
   EXPECT_EQ(ConfigByte(0x80040000, 0), 0xFF);
   EXPECT_EQ(ConfigByte(0x00030000, 0), 0xFF) << "enable bit clear";
+}
+
+// Each session latches its own configuration address, as each handle on the
+// Windows driver does: another session's address write between this one's
+// address write and data read changes nothing here. At most 17 are open.
+TEST_F(FakeSysfs, EachSessionHasALatchOfItsOwnAndSeventeenAreOpenAtMost) {
+  std::vector<std::unique_ptr<DeviceIoEnd>> others;
+  while (auto other = driver_->OpenSession()) others.push_back(std::move(other));
+  ASSERT_EQ(others.size(), qorio::kMaxOpenHandles - 1) << "the fixture's session is the first";
+  const auto latch = [](DeviceIoEnd& session, uint32_t address) {
+    const auto input = qorio::Encode(qorio::PortRecord{0xCF8, 4, address});
+    return session.DeviceIoControl(qorio::kIoctlSetPort, input, {}).succeeded;
+  };
+  const auto lane = [](DeviceIoEnd& session) {
+    const auto input = qorio::Encode(qorio::PortRecord{0xCFC, 1, 0});
+    std::array<uint8_t, 4> output{};
+    session.DeviceIoControl(qorio::kIoctlGetPort, input, output);
+    return output[0];
+  };
+  ASSERT_TRUE(latch(*session_, 0x80030000));   // 03:00.0: vendor 0x1E9C
+  ASSERT_TRUE(latch(*others[0], 0x80000000));  // 00:00.0: vendor 0x8086
+  EXPECT_EQ(lane(*session_), 0x9C);
+  EXPECT_EQ(lane(*others[0]), 0x86);
+  others.pop_back();
+  EXPECT_NE(driver_->OpenSession(), nullptr) << "a closed session's place is free again";
 }
 
 TEST_F(FakeSysfs, ConfigurationWritesReachSupportedControllersOnly) {
@@ -228,11 +259,12 @@ TEST(LinuxPciDriver, OpensOnlySupportedControllersConfigurationForWriting) {
   EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:03:00.0")), std::vector<int>{O_RDWR});
   EXPECT_EQ(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:04:00.0")), std::vector<int>{O_RDONLY});
 
+  const std::unique_ptr<DeviceIoEnd> session = driver->OpenSession();
   const auto input = qorio::Encode(qorio::PortRecord{0xCF8, 4, 0x8000F800});  // 00:1f.0
-  ASSERT_TRUE(driver->Device().DeviceIoControl(qorio::kIoctlSetPort, input, {}).succeeded);
+  ASSERT_TRUE(session->DeviceIoControl(qorio::kIoctlSetPort, input, {}).succeeded);
   std::array<uint8_t, 4> output{};
   const auto lane = qorio::Encode(qorio::PortRecord{0xCFE, 1, 0});
-  ASSERT_TRUE(driver->Device().DeviceIoControl(qorio::kIoctlGetPort, lane, output).succeeded);
+  ASSERT_TRUE(session->DeviceIoControl(qorio::kIoctlGetPort, lane, output).succeeded);
   EXPECT_EQ(output[0], 0x18) << "device ID 0x2918, low byte";
   driver->Stop();
   EXPECT_TRUE(AccessModesOfOpenDescriptors(tree.ConfigPath("0000:03:00.0")).empty()) << "closed at stop";
@@ -244,7 +276,7 @@ TEST(LinuxPciDriver, AMissingDeviceDirectoryFailsTheStart) {
   EXPECT_FALSE(driver->Start(error));
   EXPECT_NE(error.find("/nonexistent/sysfs/devices"), std::string::npos);
   std::array<uint8_t, 4> output{};
-  EXPECT_FALSE(driver->Device().DeviceIoControl(qorio::kIoctlGetPort, {}, output).succeeded);
+  EXPECT_FALSE(driver->OpenSession()->DeviceIoControl(qorio::kIoctlGetPort, {}, output).succeeded);
 }
 
 // The real machine's lock lives in the system's run directory for locks, or

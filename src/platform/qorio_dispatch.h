@@ -19,8 +19,8 @@ inline DeviceIoReply AcceptDebugLevel(std::span<const uint8_t> input) {
   return {complete, complete ? 4u : 0u};
 }
 
-// Handlers provides GetPort, SetPort, Map, Unmap, ReadMemory, WriteMemory
-// and SetDebugLevel; unknown codes fail.
+// Handlers provides GetPort, SetPort, Map, Unmap, ReadMemory, WriteMemory,
+// SetDebugLevel and Refuse, which answers (fails) an unknown code.
 template <typename Handlers>
 DeviceIoReply DispatchRequest(Handlers& handlers, uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
@@ -40,7 +40,7 @@ DeviceIoReply DispatchRequest(Handlers& handlers, uint32_t code, std::span<const
     case kIoctlSetDebugLevel:
       return handlers.SetDebugLevel(input);
     default:
-      return {};
+      return handlers.Refuse();
   }
 }
 

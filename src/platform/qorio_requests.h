@@ -5,7 +5,9 @@
 // program and the driver cannot drift apart; this header adds the C++ helpers.
 
 #include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <span>
 
@@ -28,6 +30,10 @@ inline constexpr uint32_t kWindowLength = QORIO_WINDOW_LENGTH;
 inline constexpr uint16_t kConfigAddressPort = QORIO_CONFIG_ADDRESS_PORT;
 inline constexpr uint16_t kConfigDataPort = QORIO_CONFIG_DATA_PORT;
 
+// The handles on the driver's device that may be open at once: one per
+// worker of a parallel run and the program's own.
+inline constexpr std::size_t kMaxOpenHandles = 17;
+
 inline constexpr std::size_t kMemRecordSize = QORIO_MEM_RECORD_SIZE;
 inline constexpr std::size_t kPortRecordSize = QORIO_PORT_RECORD_SIZE;
 
@@ -45,11 +51,23 @@ struct PortRecord {
   uint32_t value = 0;
 };
 
+// On a little-endian host these are one 4-byte load or store: a record
+// stored byte by byte and loaded whole at once would stall the processor on
+// every request.
 inline uint32_t LoadLe32(const uint8_t* bytes) {
+  if constexpr (std::endian::native == std::endian::little) {
+    uint32_t value = 0;
+    std::memcpy(&value, bytes, sizeof value);
+    return value;
+  }
   return uint32_t{bytes[0]} | uint32_t{bytes[1]} << 8 | uint32_t{bytes[2]} << 16 | uint32_t{bytes[3]} << 24;
 }
 
 inline void StoreLe32(uint8_t* bytes, uint32_t value) {
+  if constexpr (std::endian::native == std::endian::little) {
+    std::memcpy(bytes, &value, sizeof value);
+    return;
+  }
   bytes[0] = static_cast<uint8_t>(value);
   bytes[1] = static_cast<uint8_t>(value >> 8);
   bytes[2] = static_cast<uint8_t>(value >> 16);

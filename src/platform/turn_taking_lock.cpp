@@ -10,14 +10,6 @@ namespace {
 // While others wait, the holder reads the clock on every 64th entry only.
 constexpr uint64_t kEntriesPerClockRead = 64;
 
-// A number of the calling thread's own, never 0.
-uint32_t ThreadToken() {
-  static std::atomic<uint32_t> next{1};
-  thread_local uint32_t token = 0;
-  if (token == 0) token = next.fetch_add(1, std::memory_order_relaxed);
-  return token;
-}
-
 // The calling thread (token `me`) by its label, else by its token.
 std::string DescribeThread(uint32_t me) {
   const std::string& label = ThreadLabel();
@@ -26,26 +18,19 @@ std::string DescribeThread(uint32_t me) {
 
 }  // namespace
 
-bool TurnTakingLock::TurnLasted() const {
-  const Clock::duration held =
-      Clock::now().time_since_epoch() - Clock::duration(turnStart_.load(std::memory_order_relaxed));
-  return held >= turn_;
+int64_t TurnTakingLock::SteadyNowNs() {
+  return std::chrono::duration_cast<std::chrono::nanoseconds>(Clock::now().time_since_epoch()).count();
 }
 
-void TurnTakingLock::lock() {
-  const uint32_t me = ThreadToken();
-  // Only the holder itself ever takes the turn from the holder, so this
-  // thread's own token read here is the truth.
-  if (holder_.load(std::memory_order_relaxed) == me) {
-    const uint64_t entries = entries_.load(std::memory_order_relaxed);
-    entries_.store(entries + 1, std::memory_order_relaxed);
-    if (waiting_.load(std::memory_order_relaxed) == 0 || entries % kEntriesPerClockRead != 0 ||
-        !TurnLasted()) {
-      return;
-    }
-    HandOn(me);
-  }
-  WaitForTurn(me);
+uint32_t TurnTakingLock::NewToken() {
+  static std::atomic<uint32_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+bool TurnTakingLock::HandOnDue() {
+  const uint64_t entries = entries_.load(std::memory_order_relaxed);
+  entries_.store(entries + 1, std::memory_order_relaxed);
+  return waiting_.load(std::memory_order_relaxed) != 0 && entries % kEntriesPerClockRead == 0;
 }
 
 void TurnTakingLock::LeaveTurn() {
@@ -85,7 +70,6 @@ void TurnTakingLock::WaitForTurn(uint32_t me) {
   waiting_.fetch_sub(1, std::memory_order_relaxed);
   handedOnBy_ = 0;
   holderName_ = DescribeThread(me);
-  turnStart_.store(Clock::now().time_since_epoch().count(), std::memory_order_relaxed);
   entries_.store(1, std::memory_order_relaxed);
   holder_.store(me, std::memory_order_release);
 }

@@ -71,6 +71,35 @@ TEST(TurnTakingLockUnderThreads, TheHolderHandsOnWhenItsTurnHasLasted) {
   EXPECT_GT(holderEntries, 0u);
 }
 
+// The turn is measured on the clock the holder gives with each entry: here
+// an hour passes with every entry, so the turn has lasted at the first check
+// after another thread asks, though real time has hardly moved (measured on
+// the steady clock, this test would not end for an hour).
+TEST(TurnTakingLockUnderThreads, TheTurnLastsOnTheClockGivenWithEachEntry) {
+  TurnTakingLock lock(hours(1));
+  constexpr int64_t kHourNs = int64_t{3600} * 1'000'000'000;
+  std::atomic<bool> holderStarted{false};
+  std::atomic<bool> waiterGotIn{false};
+  int64_t holderNowNs = 0;  // the holder's own clock
+  std::thread holder([&] {
+    while (!waiterGotIn.load()) {
+      lock.lock([&holderNowNs] { return holderNowNs; });
+      holderNowNs += kHourNs;
+      holderStarted.store(true);
+      lock.unlock();
+    }
+    lock.LeaveTurn();
+  });
+  while (!holderStarted.load()) std::this_thread::yield();
+  {
+    const std::lock_guard<TurnTakingLock> section(lock);
+    waiterGotIn.store(true);
+  }
+  lock.LeaveTurn();
+  holder.join();
+  EXPECT_TRUE(waiterGotIn.load());
+}
+
 // A thread that leaves its turn lets a waiting thread in at once, though its
 // turn would last for hours (without leaving, this test never ends).
 TEST(TurnTakingLockUnderThreads, AThreadThatLeavesItsTurnLetsTheOthersIn) {

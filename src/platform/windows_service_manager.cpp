@@ -121,18 +121,20 @@ bool WindowsServiceManager::DeleteDriverService(const std::string& name) {
 }
 
 DeviceIoEnd* WindowsServiceManager::OpenDevice(const std::string& devicePath) {
+  const std::lock_guard<std::mutex> guard(devicesLock_);
   const HANDLE handle = CreateFileA(devicePath.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
                                     OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) {
     Fail("CreateFileA");
     return nullptr;
   }
-  device_ = std::make_unique<Device>(handle);
-  return device_.get();
+  devices_.push_back(std::make_unique<Device>(handle));
+  return devices_.back().get();
 }
 
 void WindowsServiceManager::CloseDevice(DeviceIoEnd* device) {
-  if (device != nullptr && device == device_.get()) device_.reset();
+  const std::lock_guard<std::mutex> guard(devicesLock_);
+  std::erase_if(devices_, [device](const std::unique_ptr<Device>& d) { return d.get() == device; });
 }
 
 }  // namespace tamsel

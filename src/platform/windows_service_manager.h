@@ -13,7 +13,9 @@
 // started.
 
 #include <memory>
+#include <mutex>
 #include <string>
+#include <vector>
 
 #include "platform/driver_service.h"
 
@@ -30,7 +32,9 @@ class WindowsServiceManager final : public DriverServiceControl {
   ServiceStartResult StartDriverService(const std::string& name) override;
   bool StopDriverService(const std::string& name) override;
   bool DeleteDriverService(const std::string& name) override;
-  // Opens the device for reading and writing, unshared; one device at a time.
+  // Opens the device for reading and writing, unshared: each open is a
+  // handle of its own (a session of the driver), as many as the driver takes.
+  // Opening and closing may happen on any thread.
   DeviceIoEnd* OpenDevice(const std::string& devicePath) override;
   void CloseDevice(DeviceIoEnd* device) override;
   const std::string& LastError() const override { return lastError_; }
@@ -43,7 +47,8 @@ class WindowsServiceManager final : public DriverServiceControl {
 
   bool Fail(const char* call);
 
-  std::unique_ptr<Device> device_;
+  std::mutex devicesLock_;
+  std::vector<std::unique_ptr<Device>> devices_;
   std::string lastError_;
   uint32_t lastErrorCode_ = 0;
 };

@@ -12,6 +12,7 @@
 #include "files/history_log.h"
 #include "hw/controller_time.h"
 #include "hw/hardware_operations.h"
+#include "hw/thread_driver_session.h"
 #include "hw/worker_threads.h"
 #include "platform/failure_report.h"
 #include "platform/interrupt_request.h"
@@ -168,6 +169,7 @@ class WorkerExit {
 
 void Worker(ParallelRun& run, uint64_t runStart) {
   const WorkerExit exit(run);
+  const ThreadDriverSession session;  // under the fast protocol, the worker's own
   uint64_t lineStart = runStart;
   while (const std::optional<std::size_t> k = TakeNextDevice(run)) {
     WorkOnOneDevice(run, *k, lineStart);

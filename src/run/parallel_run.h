@@ -12,9 +12,11 @@
 // started. An error that escapes a board's work fails that board only. A
 // worker's trace lines begin with its board's name ("Dev[3] ").
 //
-// On a simulated machine each worker's devices run on a line of modeled time
-// of their own, which starts where the run started (or where the worker's
-// previous device ended): boards worked on at once overlap in modeled time.
+// Under the fast protocol each worker works through a driver session of its
+// own. On a simulated machine each worker's devices run on a line of modeled
+// time of their own, which starts where the run started (or where the
+// worker's previous device ended): boards worked on at once overlap in
+// modeled time as far as what they share lets them.
 
 #include <cstddef>
 #include <vector>

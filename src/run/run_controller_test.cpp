@@ -35,12 +35,16 @@ TEST(RunController, TwoDevicesShowRunningThenPass) {
 }
 
 // Erase and update of three boards, the middle one's grant never coming, in
-// turn and with two at once (one worker then takes a second board): the same
-// cells, statuses, chips, history lines (as a multiset) and progress steps
-// (as a multiset), every view call made on the dialog's thread, and the
-// boards worked on at once overlap in modeled time. (The end-to-end test
-// covers more boards and kinds of failure; this one stays small enough for
-// the sanitizer builds.)
+// turn and with two at once (one worker then takes a second board), with the
+// plain and the fast protocol: the same cells, statuses, chips, history
+// lines (as a multiset) and progress steps (as a multiset), every view call
+// made on the dialog's thread. The station's modeled time keeps the model's
+// bounds: the one configuration mechanism served every board's configuration
+// requests one at a time; the plain protocol's one driver session served
+// every request one at a time, so its boards hardly overlap; the fast
+// protocol's sessions of their own let them. (The end-to-end test covers more
+// boards and kinds of failure; this one stays small enough for the sanitizer
+// builds.)
 TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogThread) {
   std::vector<ControllerJson> controllers = ControllersAtBuses(3);
   controllers[1].faults = "\"grant\": \"never\"";
@@ -50,26 +54,33 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
     std::vector<std::string> history;
     std::vector<RecordedProgress> progress;
     uint64_t stationNs = 0;
+    uint64_t busyNs = 0;    // every board's requests' latencies
+    uint64_t configNs = 0;  // every board's configuration requests' latencies
     std::vector<std::vector<uint8_t>> flashes;
   };
-  auto runWith = [&controllers](int jobs) {
-    RunFixture run(controllers);
+  auto runWith = [&controllers](int jobs, bool fast) {
+    RunFixture run(controllers, fast);
     run.state.options.jobs = jobs;
     run.state.m_pINI.erase_all_content_of_spi_flash_rom_only = 1;
     const uint64_t start = run.machine().StationNowNs();
+    std::vector<sim::ControllerAccounting> before;
+    for (std::size_t i = 0; i < 3; ++i) before.push_back(run.machine().Accounting(i));
     run.Run();
     EXPECT_EQ(run.dialog.callsFromOtherThreads, 0) << jobs;
     EXPECT_EQ(run.machine().OpenMappings(), 0u) << jobs;
-    Outcome outcome{run.dialog.cells,
-                    {},
-                    run.HistoryMessages(),
-                    run.dialog.progress,
-                    run.machine().StationNowNs() - start,
-                    {}};
+    Outcome outcome;
+    outcome.cells = run.dialog.cells;
+    outcome.history = run.HistoryMessages();
+    outcome.progress = run.dialog.progress;
+    outcome.stationNs = run.machine().StationNowNs() - start;
+    const uint32_t portNs = run.machine().Description().latency.portAccessNs;
     for (std::size_t i = 0; i < 3; ++i) {
       outcome.statuses.push_back(run.state.devices.slots[i].status);
       const std::span<uint8_t> flash = run.machine().FlashBytes(i);
       outcome.flashes.emplace_back(flash.begin(), flash.end());
+      const sim::ControllerAccounting after = run.machine().Accounting(i);
+      outcome.busyNs += after.busyNs - before[i].busyNs;
+      outcome.configNs += (after.configRequests - before[i].configRequests) * portNs;
     }
     for (std::string& line : outcome.history) {  // a board's time rounds to ms from another start
       line = std::regex_replace(line, std::regex(R"(\d+ ms)"), "N ms");
@@ -82,19 +93,76 @@ TEST(RunController, BoardsWorkedOnAtOnceEndAsInTurnWithEveryViewCallOnTheDialogT
               [](const RecordedProgress& a, const RecordedProgress& b) { return a.position < b.position; });
     return outcome;
   };
-  const Outcome inTurn = runWith(1);
-  const Outcome atOnce = runWith(2);
+  const Outcome inTurn = runWith(1, false);
   EXPECT_EQ(inTurn.statuses,
             (std::vector<OpStatus>{op_status::kUpdatePass, op_status::kGrantFail, op_status::kUpdatePass}));
-  EXPECT_EQ(atOnce.statuses, inTurn.statuses);
-  EXPECT_EQ(atOnce.cells, inTurn.cells);
-  EXPECT_EQ(atOnce.history, inTurn.history);
-  EXPECT_EQ(atOnce.flashes, inTurn.flashes);
-  ASSERT_EQ(atOnce.progress.size(), inTurn.progress.size());
-  for (std::size_t i = 0; i < atOnce.progress.size(); ++i) {
-    EXPECT_EQ(atOnce.progress[i].position, inTurn.progress[i].position);
+  EXPECT_EQ(inTurn.stationNs, inTurn.busyNs) << "one board after another: every request in turn";
+  const Outcome atOnce = runWith(2, false);
+  const Outcome fastAtOnce = runWith(2, true);
+  for (const Outcome* other : {&atOnce, &fastAtOnce}) {
+    const bool fast = other == &fastAtOnce;
+    SCOPED_TRACE(fast ? "fast protocol" : "plain protocol");
+    EXPECT_EQ(other->statuses, inTurn.statuses);
+    EXPECT_EQ(other->cells, inTurn.cells);
+    EXPECT_EQ(other->history, inTurn.history);
+    EXPECT_EQ(other->flashes, inTurn.flashes);
+    ASSERT_EQ(other->progress.size(), inTurn.progress.size());
+    for (std::size_t i = 0; i < other->progress.size(); ++i) {
+      EXPECT_EQ(other->progress[i].position, inTurn.progress[i].position);
+    }
+    EXPECT_GE(other->stationNs, other->configNs) << "one configuration mechanism";
   }
-  EXPECT_LT(atOnce.stationNs, inTurn.stationNs * 3 / 4);
+  EXPECT_GE(atOnce.stationNs, atOnce.busyNs) << "one driver session serves one request at a time";
+  EXPECT_LT(fastAtOnce.stationNs, inTurn.stationNs / 2) << "sessions of their own overlap";
+}
+
+// With the fast protocol, boards whose controllers drop to D3 once, in the
+// erase's busy wait, the blank check, the programming and the read-back of
+// the first attempt, are found out and end as verified passes: each chip
+// holds what the same run without the drops leaves (the image with its own
+// tables), and the cells and history say Pass. (One after another, so that
+// each board's register accesses, and so the points, are the same in both
+// runs.)
+TEST(RunController, FastBoardsThatDropToD3EndVerifiedAndTheirRecordsSaySo) {
+  constexpr std::size_t kBoards = 4;
+  // Where each board drops, as a share of its register accesses in the run
+  // without drops: the steps take about 38 %, 10 %, 42 % and 10 % of them.
+  constexpr std::array<double, kBoards> kDropAt = {0.15, 0.42, 0.70, 0.95};
+  struct Outcome {
+    std::vector<std::vector<uint8_t>> flashes;
+    std::vector<uint64_t> accesses;
+  };
+  auto runWith = [](const std::vector<uint64_t>& dropAfter) {
+    std::vector<ControllerJson> controllers = ControllersAtBuses(kBoards);
+    for (std::size_t i = 0; i < dropAfter.size(); ++i) {
+      controllers[i].faults = "\"d3_after\": " + std::to_string(dropAfter[i]);
+    }
+    RunFixture run(controllers, true);
+    run.Run();
+    Outcome outcome;
+    for (std::size_t i = 0; i < kBoards; ++i) {
+      EXPECT_EQ(run.state.devices.slots[i].status, op_status::kUpdatePass) << i;
+      EXPECT_TRUE(run.HistoryHas("Dev[" + std::to_string(i) + "]::Update SPI Flash Pass!")) << i;
+      EXPECT_EQ(run.dialog.Cell(static_cast<int>(i), kStatusColumn).kind, CellKind::kPass) << i;
+      const auto* chip = dynamic_cast<const sim::SpiNorChip*>(&run.machine().FlashChip(i));
+      EXPECT_EQ(chip != nullptr ? chip->CommandCount(0xC7) : 0u, dropAfter.empty() ? 1u : 2u)
+          << "board " << i << ": a drop fails one attempt";
+      const std::span<uint8_t> flash = run.machine().FlashBytes(i);
+      outcome.flashes.emplace_back(flash.begin(), flash.end());
+      const sim::RegisterAccessCounts counts = run.machine().AccessCounts(i);
+      outcome.accesses.push_back(counts.reads + counts.writes);
+    }
+    return outcome;
+  };
+  const Outcome clean = runWith({});
+  std::vector<uint64_t> dropAfter;
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    dropAfter.push_back(static_cast<uint64_t>(static_cast<double>(clean.accesses[i]) * kDropAt[i]));
+  }
+  const Outcome dropped = runWith(dropAfter);
+  for (std::size_t i = 0; i < kBoards; ++i) {
+    EXPECT_TRUE(dropped.flashes[i] == clean.flashes[i]) << "board " << i;
+  }
 }
 
 TEST(RunController, SecondOfThreeFailingTurnsTheBarRed) {

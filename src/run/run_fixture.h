@@ -12,6 +12,7 @@
 
 #include "files/history_log.h"
 #include "files/records.h"
+#include "hw/hardware_operations.h"
 #include "imagegen/image_builder.h"
 #include "platform/interrupt_request.h"
 #include "platform/scratch_directory.h"
@@ -25,16 +26,18 @@
 namespace tamsel {
 
 // A scanned simulated machine, a working directory holding the default image
-// as "1300BC00.ROM", and the state of an interactive update run over it,
-// its records stamped 2026-12-10 09:05:07. No interrupt is pending at its
-// start, and none is left at its end. The records it leaves in the records
-// file are checked against their schema.
+// as "1300BC00.ROM", and the state of an interactive update run over it (with
+// the plain or the fast protocol), its records stamped 2026-12-10 09:05:07.
+// No interrupt is pending at its start, and none is left at its end. The
+// records it leaves in the records file are checked against their schema.
 class RunFixture {
  public:
-  explicit RunFixture(const std::vector<ControllerJson>& controllers)
-      : RunFixture(MachineJson(controllers)) {}
-  explicit RunFixture(const std::string& machineJson) : machine_(machineJson) {
+  explicit RunFixture(const std::vector<ControllerJson>& controllers, bool fast = false)
+      : RunFixture(MachineJson(controllers), fast) {}
+  explicit RunFixture(const std::string& machineJson, bool fast = false) : machine_(machineJson) {
     EXPECT_EQ(machine_.error(), "");
+    if (fast) UseFastProtocol();
+    state.options.fast = fast;
     ForgetInterrupts();
     g_iOverallPass = 0;
     state.clock = &clock;

@@ -1,7 +1,9 @@
 #include "sim/machine.h"
 
 #include <algorithm>
+#include <chrono>
 #include <optional>
+#include <thread>
 
 #include "platform/qorio_requests.h"
 
@@ -10,6 +12,15 @@ namespace tamsel::sim {
 namespace {
 
 constexpr uint32_t kDefaultBarBase = 0xF0000000u;
+constexpr uint64_t kLeadNs = 2'000'000;
+constexpr int kYieldsBeforeSleep = 16;
+
+// A number of the calling thread's own, never 0 or Machine::kSharedSession.
+uint32_t ThreadToken() {
+  static std::atomic<uint32_t> next{1};
+  thread_local const uint32_t token = next.fetch_add(1, std::memory_order_relaxed);
+  return token;
+}
 constexpr uint32_t kDefaultBarStride = 0x100000u;
 constexpr uint32_t kWindowInBar = 0x1000;
 constexpr uint32_t kSataAhciClass = 0x010601;
@@ -38,9 +49,33 @@ PciFunctionSetup DeviceSetup(const DeviceDescription& d) {
 
 }  // namespace
 
+// One open of the driver's device: its requests go to the machine with its
+// own latch; closing it gives its number back and unmaps its windows.
+class Machine::Session final : public DeviceIoEnd {
+ public:
+  Session(Machine& machine, std::size_t number) : machine_(machine) { state_.number = number; }
+  ~Session() override { machine_.CloseSession(state_); }
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  DeviceIoReply DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
+                                std::span<uint8_t> output) override {
+    return machine_.Answer(state_, code, input, output);
+  }
+
+ private:
+  Machine& machine_;
+  SessionState state_;
+};
+
 Machine::Machine(MachineDescription description, std::vector<std::unique_ptr<FlashStorage>> storages,
                  const ChipFactory& makeChip)
-    : description_(std::move(description)) {
+    : description_(std::move(description)),
+      shared_(description_.host.cpus,
+              ScheduleSlotNs({description_.latency.portAccessNs, description_.latency.memoryReadNs,
+                              description_.latency.memoryWriteNs, description_.latency.mapNs}),
+              kMaxSessions + 1, [this] { return EarliestLineNs(); }) {
+  sessionOpen_[kOwnSession] = true;
   functionIndex_.fill(-1);
   functions_.reserve(description_.controllers.size() + description_.devices.size());
   for (std::size_t i = 0; i < description_.controllers.size() && i < storages.size(); ++i) {
@@ -50,7 +85,7 @@ Machine::Machine(MachineDescription description, std::vector<std::unique_ptr<Fla
     controller->index = static_cast<int>(controllers_.size());
     controller->function = functions_.size();
     functions_.emplace_back(ControllerSetup(c, i));
-    functionController_.push_back(static_cast<int16_t>(controllers_.size()));
+    functionControllers_.push_back(controller.get());
     controller->storage = std::move(storages[i]);
     controller->chip = makeChip(c.flash, controller->storage->Bytes(), controller->clock);
     controller->window = std::make_unique<ControllerWindow>(*controller->chip, controller->clock,
@@ -66,7 +101,7 @@ Machine::Machine(MachineDescription description, std::vector<std::unique_ptr<Fla
   for (const DeviceDescription& d : description_.devices) {
     functionIndex_[d.location.Key()] = static_cast<int16_t>(functions_.size());
     functions_.emplace_back(DeviceSetup(d));
-    functionController_.push_back(-1);
+    functionControllers_.push_back(nullptr);
   }
 }
 
@@ -83,14 +118,49 @@ PciFunction* Machine::FunctionAt(PciLocation location) {
 
 std::optional<std::size_t> Machine::ControllerAt(PciLocation location) const {
   const int16_t index = functionIndex_[location.Key()];
-  if (index < 0 || functionController_[static_cast<std::size_t>(index)] < 0) return std::nullopt;
-  return static_cast<std::size_t>(functionController_[static_cast<std::size_t>(index)]);
+  if (index < 0 || functionControllers_[static_cast<std::size_t>(index)] == nullptr) return std::nullopt;
+  return static_cast<std::size_t>(functionControllers_[static_cast<std::size_t>(index)]->index);
+}
+
+std::unique_ptr<DeviceIoEnd> Machine::OpenSession() {
+  const std::lock_guard<std::mutex> guard(stationLock_);
+  for (std::size_t number = 1; number < sessionOpen_.size(); ++number) {
+    if (sessionOpen_[number]) continue;
+    sessionOpen_[number] = true;
+    return std::make_unique<Session>(*this, number);
+  }
+  return nullptr;
+}
+
+void Machine::CloseSession(const SessionState& session) {
+  const std::lock_guard<std::mutex> guard(stationLock_);
+  for (std::size_t slot = 0; slot < kMaxMappings; ++slot) {
+    if (mappings_[slot].load(std::memory_order_relaxed) != 0 && mappedBy_[slot] == session.number) {
+      Unmapped(slot);
+    }
+  }
+  if (session.used.load(std::memory_order_relaxed)) sessionsInUse_.fetch_sub(1, std::memory_order_relaxed);
+  sessionOpen_[session.number] = false;
+}
+
+// Under the station's lock.
+void Machine::Unmapped(std::size_t slot) {
+  const uint32_t entry = mappings_[slot].load(std::memory_order_relaxed);
+  Controller& controller = *controllers_[(entry >> 16) - 1u];
+  const std::lock_guard<SpinLock> guard(controller.lock);
+  mappings_[slot].store(0, std::memory_order_release);
 }
 
 ControllerAccounting Machine::Accounting(std::size_t controller) const {
   const Controller& c = *controllers_[controller];
   const std::lock_guard<SpinLock> guard(c.lock);
-  return {c.requests, c.counts, c.busyNs, c.clock.NowNs()};
+  return {c.configRequests + c.memoryRequests,
+          c.configRequests,
+          c.memoryRequests,
+          c.counts,
+          c.busyNs,
+          c.waits,
+          c.clock.NowNs()};
 }
 
 uint64_t Machine::RequestCount() const {
@@ -112,29 +182,102 @@ uint64_t Machine::StationNowNs() const {
                     : std::max(station, controllers_[static_cast<std::size_t>(holder)]->clock.NowNs());
 }
 
+// Read on every poll of a time-out: the clock and the line's mark are
+// atomics, so no lock is taken.
 uint64_t Machine::ControllerNowNs(std::size_t controller) const {
   const Controller& c = *controllers_[controller];
-  const std::lock_guard<SpinLock> guard(c.lock);
-  return c.ownLine ? c.clock.NowNs() : std::max(c.clock.NowNs(), StationNowNs());
+  return c.ownLine.load(std::memory_order_relaxed) ? c.clock.NowNs()
+                                                   : std::max(c.clock.NowNs(), StationNowNs());
 }
 
 void Machine::BeginOwnLine(std::size_t controller, uint64_t startNs) {
   Controller& c = *controllers_[controller];
+  const std::lock_guard<std::mutex> lines(linesLock_);
   const std::lock_guard<SpinLock> guard(c.lock);
   int holder = c.index;
   if (lineHolder_.compare_exchange_strong(holder, -1, std::memory_order_acq_rel)) {
     station_.AdvanceTo(c.clock.NowNs());
   }
   c.clock.AdvanceTo(startNs);
-  c.ownLine = true;
+  if (c.ownLine.load(std::memory_order_relaxed)) return;
+  // Work at once begins where the station stands: no line starts before it.
+  if (linesRunning_.load(std::memory_order_relaxed) == 0) shared_.Begin(std::min(StationNowNs(), startNs));
+  c.ownLine.store(true, std::memory_order_relaxed);
+  linesRunning_.fetch_add(1, std::memory_order_acq_rel);
 }
 
 uint64_t Machine::EndOwnLine(std::size_t controller) {
   Controller& c = *controllers_[controller];
+  const std::lock_guard<std::mutex> lines(linesLock_);
   const std::lock_guard<SpinLock> guard(c.lock);
-  c.ownLine = false;
+  if (c.ownLine.load(std::memory_order_relaxed)) {
+    c.ownLine.store(false, std::memory_order_relaxed);
+    linesRunning_.fetch_sub(1, std::memory_order_acq_rel);
+  }
   station_.AdvanceTo(c.clock.NowNs());
   return c.clock.NowNs();
+}
+
+SharedNeeds Machine::Needs(const SessionState& session, RequestKind kind) const {
+  SharedNeeds needs;
+  needs.session = session.number;
+  needs.configuration = kind == RequestKind::kConfiguration;
+  needs.sessionsInUse = sessionsInUse_.load(std::memory_order_relaxed);
+  // Each line through a session of its own thread's is a session at work;
+  // the other lines share sessions and count as one.
+  std::size_t inStep = 0;
+  bool sharing = false;
+  for (const std::unique_ptr<Controller>& c : controllers_) {
+    if (!c->ownLine.load(std::memory_order_relaxed)) continue;
+    if (c->inStep.load(std::memory_order_relaxed)) {
+      ++inStep;
+    } else {
+      sharing = true;
+    }
+  }
+  needs.sessionsAtWork = std::max<std::size_t>(inStep + (sharing ? 1 : 0), 1);
+  return needs;
+}
+
+uint64_t Machine::EarliestInStepNs(uint32_t thread) const {
+  uint64_t earliest = UINT64_MAX;
+  for (const std::unique_ptr<Controller>& c : controllers_) {
+    if (c->ownLine.load(std::memory_order_relaxed) && c->inStep.load(std::memory_order_relaxed) &&
+        c->thread.load(std::memory_order_relaxed) != thread) {
+      earliest = std::min(earliest, c->clock.NowNs());
+    }
+  }
+  return earliest;
+}
+
+void Machine::KeepInStep(Controller& controller, const SessionState& session) {
+  if (!controller.ownLine.load(std::memory_order_relaxed)) return;
+  const uint32_t me = ThreadToken();
+  uint32_t user = session.thread.load(std::memory_order_relaxed);
+  if (user == 0 && session.thread.compare_exchange_strong(user, me, std::memory_order_relaxed)) user = me;
+  if (user != me && user != kSharedSession) session.thread.store(kSharedSession, std::memory_order_relaxed);
+  const bool inStep = user == me;
+  controller.thread.store(me, std::memory_order_relaxed);
+  controller.inStep.store(inStep, std::memory_order_relaxed);
+  const auto ahead = [&] {
+    const uint64_t earliest = EarliestInStepNs(me);
+    return earliest != UINT64_MAX && controller.clock.NowNs() > earliest + kLeadNs;
+  };
+  for (int round = 0; inStep && ahead(); ++round) {
+    if (round < kYieldsBeforeSleep) {
+      std::this_thread::yield();
+    } else {
+      std::this_thread::sleep_for(std::chrono::microseconds(20));
+    }
+  }
+}
+
+uint64_t Machine::EarliestLineNs() const {
+  uint64_t earliest = UINT64_MAX;
+  for (const std::unique_ptr<Controller>& c : controllers_) {
+    if (c->ownLine.load(std::memory_order_relaxed)) earliest = std::min(earliest, c->clock.NowNs());
+  }
+  return earliest == UINT64_MAX ? station_.NowNs() : earliest;
 }
 
 void Machine::TakeStationLine(Controller& controller) {
@@ -152,17 +295,34 @@ void Machine::ReleaseStationLine() {
   if (previous >= 0) station_.AdvanceTo(controllers_[static_cast<std::size_t>(previous)]->clock.NowNs());
 }
 
-void Machine::Charge(Controller& controller, uint64_t latencyNs) {
-  ++controller.requests;
+// The request path: the work of one line at a time is counted and its clock
+// moved on; while lines of their own run, the shared resources are reserved.
+inline void Machine::Charge(Controller& controller, const SessionState& session, RequestKind kind,
+                            uint32_t latencyNs) {
+  const bool configuration = kind == RequestKind::kConfiguration;
+  ++(configuration ? controller.configRequests : controller.memoryRequests);
   controller.busyNs += latencyNs;
-  if (!controller.ownLine) TakeStationLine(controller);
-  controller.clock.Advance(latencyNs);
+  if (!controller.ownLine.load(std::memory_order_relaxed) &&
+      lineHolder_.load(std::memory_order_relaxed) != controller.index) {
+    TakeStationLine(controller);
+  }
+  if (!LinesRunning()) {
+    controller.clock.Advance(latencyNs);
+    return;
+  }
+  controller.clock.AdvanceTo(
+      shared_.Reserve(Needs(session, kind), controller.clock.NowNs(), latencyNs, controller.waits));
 }
 
-void Machine::ChargeStation(uint64_t latencyNs) {
+void Machine::ChargeStation(const SessionState& session, RequestKind kind, uint32_t latencyNs) {
   stationRequests_.fetch_add(1, std::memory_order_relaxed);
   ReleaseStationLine();
-  station_.Add(latencyNs);
+  if (!LinesRunning() || latencyNs == 0) {
+    station_.Add(latencyNs);
+    return;
+  }
+  RequestWaits waits;  // the station's own requests wait uncounted
+  station_.AdvanceTo(shared_.Reserve(Needs(session, kind), station_.NowNs(), latencyNs, waits));
 }
 
 namespace {
@@ -172,75 +332,70 @@ bool IsConfigDataPort(uint32_t port) {
 }
 
 // The request codes the driver answers; any other is refused without cost.
-bool KnownRequest(uint32_t code) {
-  switch (code) {
-    case qorio::kIoctlGetPort:
-    case qorio::kIoctlSetPort:
-    case qorio::kIoctlReadMem:
-    case qorio::kIoctlWriteMem:
-    case qorio::kIoctlMap:
-    case qorio::kIoctlUnmap:
-    case qorio::kIoctlSetDebugLevel:
-      return true;
-    default:
-      return false;
-  }
-}
-
 }  // namespace
 
 DeviceIoReply Machine::DeviceIoControl(uint32_t code, std::span<const uint8_t> input,
                                        std::span<uint8_t> output) {
-  if (!KnownRequest(code)) ChargeStation(0);
-  const DeviceIoReply reply = qorio::DispatchRequest(*this, code, input, output);
+  return Answer(ownSession_, code, input, output);
+}
+
+DeviceIoReply Machine::Answer(SessionState& session, uint32_t code, std::span<const uint8_t> input,
+                              std::span<uint8_t> output) {
+  if (!session.used.load(std::memory_order_relaxed) && !session.used.exchange(true)) {
+    sessionsInUse_.fetch_add(1, std::memory_order_relaxed);
+  }
+  Handlers handlers{*this, session};
+  const DeviceIoReply reply = qorio::DispatchRequest(handlers, code, input, output);
   if (log_.load(std::memory_order_acquire) != nullptr) Record(code, input, output, reply);
   return reply;
 }
 
-DeviceIoReply Machine::SetDebugLevel(std::span<const uint8_t> input) {
-  ChargeStation(description_.latency.mapNs);
+DeviceIoReply Machine::SetDebugLevel(const SessionState& session, std::span<const uint8_t> input) {
+  ChargeStation(session, RequestKind::kMemory, description_.latency.mapNs);
   return qorio::AcceptDebugLevel(input);
 }
 
-int Machine::AddressedFunction(uint32_t address) const {
+uint64_t Machine::Latch(uint32_t address) const {
   const std::optional<uint16_t> key = qorio::ConfigFunctionKey(address);
-  return key ? functionIndex_[*key] : -1;
-}
-
-Machine::Controller* Machine::ControllerOfFunction(int function) {
-  if (function < 0) return nullptr;
-  const int16_t controller = functionController_[static_cast<std::size_t>(function)];
-  return controller < 0 ? nullptr : controllers_[static_cast<std::size_t>(controller)].get();
+  const int function = key ? functionIndex_[*key] : -1;
+  return address | static_cast<uint64_t>(function + 1) << 32;
 }
 
 // access(function or nullptr) runs under the lock of whatever it touches.
 template <typename Access>
-void Machine::AccessConfig(uint32_t address, uint32_t latencyNs, Access access) {
-  const int index = AddressedFunction(address);
-  if (Controller* controller = ControllerOfFunction(index)) {
-    const std::lock_guard<SpinLock> guard(controller->lock);
-    Charge(*controller, latencyNs);
+void Machine::AccessConfig(const SessionState& session, uint64_t latch, Access access) {
+  const uint32_t latencyNs = description_.latency.portAccessNs;
+  const int index = LatchedFunction(latch);
+  if (Controller* controller = index < 0 ? nullptr : functionControllers_[static_cast<std::size_t>(index)]) {
+    std::unique_lock<SpinLock> guard(controller->lock, std::defer_lock);
+    if (LinesRunning()) {
+      KeepInStep(*controller, session);
+      guard.lock();
+    }
+    Charge(*controller, session, RequestKind::kConfiguration, latencyNs);
     access(&functions_[controller->function]);
     return;
   }
   const std::lock_guard<std::mutex> guard(stationLock_);
-  ChargeStation(latencyNs);
+  ChargeStation(session, RequestKind::kConfiguration, latencyNs);
   access(index < 0 ? nullptr : &functions_[static_cast<std::size_t>(index)]);
 }
 
-DeviceIoReply Machine::GetPort(std::span<const uint8_t> input, std::span<uint8_t> output) {
+DeviceIoReply Machine::GetPort(SessionState& session, std::span<const uint8_t> input,
+                               std::span<uint8_t> output) {
   qorio::PortRecord record;
   if (!qorio::Decode(input, record) || output.size() < 4) {
-    ChargeStation(0);
+    ChargeStation(session, RequestKind::kConfiguration, 0);
     return {};
   }
   uint32_t value = 0xFFFFFFFFu;  // an undecoded port floats high
-  const uint32_t address = configAddress_.load(std::memory_order_acquire);
+  const uint64_t latch = session.latch.load(std::memory_order_relaxed);
+  const auto address = static_cast<uint32_t>(latch);
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    AccessConfig(address, description_.latency.portAccessNs, [](PciFunction*) {});
+    AccessConfig(session, latch, [](PciFunction*) {});
     value = address;
   } else if (IsConfigDataPort(record.port)) {
-    AccessConfig(address, description_.latency.portAccessNs, [&](PciFunction* function) {
+    AccessConfig(session, latch, [&](PciFunction* function) {
       const uint32_t lane = record.port & 3;
       const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
       for (uint32_t i = 0; i < width && function != nullptr; ++i) {
@@ -249,25 +404,26 @@ DeviceIoReply Machine::GetPort(std::span<const uint8_t> input, std::span<uint8_t
       }
     });
   } else {
-    ChargeStation(description_.latency.portAccessNs);
+    ChargeStation(session, RequestKind::kConfiguration, description_.latency.portAccessNs);
   }
   qorio::StoreLe32(output.data(), value);
   return {true, 4};
 }
 
-DeviceIoReply Machine::SetPort(std::span<const uint8_t> input) {
+DeviceIoReply Machine::SetPort(SessionState& session, std::span<const uint8_t> input) {
   qorio::PortRecord record;
   if (!qorio::Decode(input, record)) {
-    ChargeStation(0);
+    ChargeStation(session, RequestKind::kConfiguration, 0);
     return {};
   }
   if (record.port == qorio::kConfigAddressPort && record.width == 4) {
-    const uint32_t address = qorio::LatchedConfigAddress(record.value);
-    configAddress_.store(address, std::memory_order_release);
-    AccessConfig(address, description_.latency.portAccessNs, [](PciFunction*) {});
+    const uint64_t latch = Latch(qorio::LatchedConfigAddress(record.value));
+    session.latch.store(latch, std::memory_order_relaxed);
+    AccessConfig(session, latch, [](PciFunction*) {});
   } else if (IsConfigDataPort(record.port)) {
-    const uint32_t address = configAddress_.load(std::memory_order_acquire);
-    AccessConfig(address, description_.latency.portAccessNs, [&](PciFunction* function) {
+    const uint64_t latch = session.latch.load(std::memory_order_relaxed);
+    const auto address = static_cast<uint32_t>(latch);
+    AccessConfig(session, latch, [&](PciFunction* function) {
       const uint32_t lane = record.port & 3;
       const uint32_t width = std::min<uint32_t>(record.width, 4 - lane);
       for (uint32_t i = 0; i < width && function != nullptr; ++i) {
@@ -276,16 +432,17 @@ DeviceIoReply Machine::SetPort(std::span<const uint8_t> input) {
       }
     });
   } else {
-    ChargeStation(description_.latency.portAccessNs);
+    ChargeStation(session, RequestKind::kConfiguration, description_.latency.portAccessNs);
   }
   return {true, 0};
 }
 
-DeviceIoReply Machine::Map(std::span<const uint8_t> input, std::span<uint8_t> output) {
+DeviceIoReply Machine::Map(const SessionState& session, std::span<const uint8_t> input,
+                           std::span<uint8_t> output) {
   qorio::MemRecord record;
   const uint32_t replySize = description_.system64Bit ? 8 : 4;
   if (!qorio::Decode(input, record) || record.length != qorio::kWindowLength || output.size() < replySize) {
-    ChargeStation(0);
+    ChargeStation(session, RequestKind::kMemory, 0);
     return {};
   }
   const std::lock_guard<std::mutex> slots(stationLock_);
@@ -296,10 +453,11 @@ DeviceIoReply Machine::Map(std::span<const uint8_t> input, std::span<uint8_t> ou
     const uint64_t base = function.Bar0Base();
     const uint64_t end = base + function.Bar0Size();
     if (base == 0 || record.address < base || uint64_t{record.address} + record.length > end) continue;
-    Charge(controller, description_.latency.mapNs);
+    Charge(controller, session, RequestKind::kMemory, description_.latency.mapNs);
     for (std::size_t slot = 0; slot < kMaxMappings; ++slot) {
       if (mappings_[slot].load(std::memory_order_relaxed) != 0) continue;
       const auto barOffset = static_cast<uint32_t>(record.address - base);
+      mappedBy_[slot] = session.number;
       mappings_[slot].store(static_cast<uint32_t>(c + 1) << 16 | barOffset, std::memory_order_release);
       std::fill(output.begin(), output.begin() + replySize, uint8_t{0});
       qorio::StoreLe32(output.data(), kMappingTokenBase + static_cast<uint32_t>(slot) * qorio::kWindowLength);
@@ -307,25 +465,25 @@ DeviceIoReply Machine::Map(std::span<const uint8_t> input, std::span<uint8_t> ou
     }
     return {};  // every mapping slot in use
   }
-  ChargeStation(description_.latency.mapNs);
+  ChargeStation(session, RequestKind::kMemory, description_.latency.mapNs);
   return {};
 }
 
-DeviceIoReply Machine::Unmap(std::span<const uint8_t> input) {
+DeviceIoReply Machine::Unmap(const SessionState& session, std::span<const uint8_t> input) {
   qorio::MemRecord record;
   if (!qorio::Decode(input, record)) {
-    ChargeStation(0);
+    ChargeStation(session, RequestKind::kMemory, 0);
     return {};
   }
   const std::lock_guard<std::mutex> slots(stationLock_);
   const std::optional<MappedWindow> window = Resolve(record.address, 1);
   if (!window || (record.address - kMappingTokenBase) % qorio::kWindowLength != 0) {
-    ChargeStation(description_.latency.mapNs);
+    ChargeStation(session, RequestKind::kMemory, description_.latency.mapNs);
     return {};
   }
   Controller& controller = *controllers_[window->controller];
   const std::lock_guard<SpinLock> guard(controller.lock);
-  Charge(controller, description_.latency.mapNs);
+  Charge(controller, session, RequestKind::kMemory, description_.latency.mapNs);
   mappings_[window->slot].store(0, std::memory_order_release);
   return {true, 0};
 }
@@ -376,28 +534,34 @@ void Machine::WriteBar(Controller& controller, uint32_t barOffset, uint8_t value
   }
 }
 
-std::optional<Machine::LockedWindow> Machine::LockWindow(bool wellFormed, uint32_t address, uint32_t count) {
+std::optional<Machine::LockedWindow> Machine::LockWindow(const SessionState& session, bool wellFormed,
+                                                         uint32_t address, uint32_t count) {
   if (const std::optional<MappedWindow> window = wellFormed ? Resolve(address, count) : std::nullopt) {
     Controller& controller = *controllers_[window->controller];
-    std::unique_lock<SpinLock> lock(controller.lock);
+    std::unique_lock<SpinLock> lock(controller.lock, std::defer_lock);
+    if (LinesRunning()) {
+      KeepInStep(controller, session);
+      lock.lock();
+    }
     if (StillMapped(*window)) {
       return LockedWindow{&controller, *window, std::move(lock)};
     }
   }
-  ChargeStation(0);
+  ChargeStation(session, RequestKind::kMemory, 0);
   return std::nullopt;
 }
 
-DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint8_t> output) {
+DeviceIoReply Machine::ReadMemory(const SessionState& session, std::span<const uint8_t> input,
+                                  std::span<uint8_t> output) {
   qorio::MemRecord record;
   const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4 &&
                      output.size() >= record.length;
-  const std::optional<LockedWindow> window = LockWindow(valid, record.address, record.length);
+  const std::optional<LockedWindow> window = LockWindow(session, valid, record.address, record.length);
   if (!window) {
     return {};
   }
   Controller& controller = *window->controller;
-  Charge(controller, description_.latency.memoryReadNs);
+  Charge(controller, session, RequestKind::kMemory, description_.latency.memoryReadNs);
   const bool decodes = functions_[controller.function].DecodesMemory();
   for (uint32_t i = 0; i < record.length; ++i) {
     output[i] =
@@ -408,15 +572,15 @@ DeviceIoReply Machine::ReadMemory(std::span<const uint8_t> input, std::span<uint
   return {true, record.length};
 }
 
-DeviceIoReply Machine::WriteMemory(std::span<const uint8_t> input) {
+DeviceIoReply Machine::WriteMemory(const SessionState& session, std::span<const uint8_t> input) {
   qorio::MemRecord record;
   const bool valid = qorio::Decode(input, record) && record.length >= 1 && record.length <= 4;
-  const std::optional<LockedWindow> window = LockWindow(valid, record.address, record.length);
+  const std::optional<LockedWindow> window = LockWindow(session, valid, record.address, record.length);
   if (!window) {
     return {};
   }
   Controller& controller = *window->controller;
-  Charge(controller, description_.latency.memoryWriteNs);
+  Charge(controller, session, RequestKind::kMemory, description_.latency.memoryWriteNs);
   if (functions_[controller.function].DecodesMemory()) {
     for (uint32_t i = 0; i < record.length; ++i) {
       WriteBar(controller, window->window.barOffset + i, static_cast<uint8_t>(record.value >> (8 * i)));

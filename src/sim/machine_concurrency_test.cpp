@@ -1,10 +1,10 @@
 // The simulated machine answering requests from several threads at once:
 // each board's answers stay its own, every request is counted once, and the
 // machine holds together even when two threads work on one controller.
-// Meant for the ThreadSanitizer build as much as for the plain one.
+// Work from several threads at once runs on lines of their own (see
+// machine.h). Meant for the ThreadSanitizer build as much as for the plain one.
 #include <gtest/gtest.h>
 
-#include <mutex>
 #include <thread>
 
 #include "platform/raw_requests.h"
@@ -48,27 +48,28 @@ class MachineUnderThreads : public ::testing::Test {
     machine_ = std::make_unique<Machine>(std::move(description), std::move(storages), MakeSpiNorChip);
   }
 
-  // A configuration read kept whole against the other threads, as the client keeps it.
-  uint32_t ConfigRead(RawRequests& requests, uint32_t address) {
-    const std::lock_guard<std::mutex> access(configAccess_);
+  // A configuration read in the session's own latch.
+  static uint32_t ConfigRead(RawRequests& requests, uint32_t address) {
     uint32_t value = 0;
     EXPECT_TRUE(requests.ConfigRead(address, 0xCFC, 4, value));
     return value;
   }
 
   std::unique_ptr<Machine> machine_;
-  std::mutex configAccess_;
 };
 
-// One worker per board on a line of its own: its configuration reads, its
-// register writes read back, its window unmapped and mapped again.
+// One worker per board, each on a line of its own through a session of its
+// own: its configuration reads, its register writes read back, its window
+// unmapped and mapped again; meanwhile the station's requests through the
+// machine's own session.
 TEST_F(MachineUnderThreads, EachBoardsAnswersStayItsOwnAndEveryRequestIsCountedOnce) {
   const uint64_t start = machine_->StationNowNs();
   std::vector<int> mismatches(kBoards, 0);
   std::vector<std::thread> workers;
   for (std::size_t board = 0; board < kBoards; ++board) {
     workers.emplace_back([this, board, start, &mismatches] {
-      RawRequests requests(*machine_);
+      const std::unique_ptr<DeviceIoEnd> session = machine_->OpenSession();
+      RawRequests requests(*session);
       machine_->BeginOwnLine(board, start);
       uint32_t window = requests.Map(Bar(board) + 0x1000);
       for (int round = 1; round <= kRounds; ++round) {
@@ -103,15 +104,20 @@ TEST_F(MachineUnderThreads, EachBoardsAnswersStayItsOwnAndEveryRequestIsCountedO
     EXPECT_EQ(accounting.registers.writes, uint64_t{kRounds}) << "board " << board;
   }
   EXPECT_EQ(machine_->RequestCount(), kBoards * kPerBoard + uint64_t{kRounds} * 2);
-  EXPECT_EQ(machine_->OpenMappings(), kBoards);
-  // Every board's line took the same modeled time from the same start. (Where
-  // the bridge's requests fall in modeled time depends on when they came in
-  // real time, so the station's time is only bounded here.)
-  const uint64_t line = machine_->Accounting(0).busyNs;
+  EXPECT_EQ(machine_->OpenMappings(), 0u) << "a session's windows go when it closes";
+  // Each board's line is its requests' latencies and what they waited for.
+  // The mechanism served one configuration request at a time: the boards'
+  // fit into the station's time one after another. (How they and the
+  // bridge's were ordered depends on when they came in real time, so only
+  // that is bounded.)
+  uint64_t configNs = 0;
   for (std::size_t board = 0; board < kBoards; ++board) {
-    EXPECT_EQ(machine_->Accounting(board).lastEndNs, start + line) << "board " << board;
+    const ControllerAccounting a = machine_->Accounting(board);
+    EXPECT_EQ(a.lastEndNs - start, a.busyNs + a.waits.mechanismNs + a.waits.sessionNs + a.waits.processorNs)
+        << "board " << board;
+    configNs += a.configRequests * machine_->Description().latency.portAccessNs;
   }
-  EXPECT_GE(machine_->StationNowNs(), start + line);
+  EXPECT_GE(machine_->StationNowNs() - start, configNs);
 }
 
 // Two threads on one controller at once is no way to drive a board, but the
@@ -120,6 +126,7 @@ TEST_F(MachineUnderThreads, TwoThreadsOnOneControllerLoseNoRequest) {
   RawRequests setup(*machine_);
   const uint32_t window = setup.Map(Bar(0) + 0x1000);
   const uint64_t before = machine_->Accounting(0).requests;
+  machine_->BeginOwnLine(0, machine_->StationNowNs());
   auto hammer = [this, window] {
     RawRequests requests(*machine_);
     for (int round = 0; round < kRounds; ++round) {
@@ -131,6 +138,7 @@ TEST_F(MachineUnderThreads, TwoThreadsOnOneControllerLoseNoRequest) {
   std::thread second(hammer);
   first.join();
   second.join();
+  machine_->EndOwnLine(0);
   const ControllerAccounting accounting = machine_->Accounting(0);
   EXPECT_EQ(accounting.requests - before, 4 * uint64_t{kRounds});
   EXPECT_EQ(accounting.registers.writes, 2 * uint64_t{kRounds});

@@ -315,9 +315,15 @@ bool ReadLatency(DescriptionReader& r, const JsonValue& object, LatencyModel& la
       });
 }
 
+// "host": { "threads": N, "cpus": N }.
 bool ReadHost(DescriptionReader& r, const JsonValue& object, MachineDescription& description) {
-  return r.Members(object, "host", {"threads"},
-                   [&](const std::string&, const JsonValue& v, const std::string& p) {
+  return r.Members(object, "host", {"threads", "cpus"},
+                   [&](const std::string& key, const JsonValue& v, const std::string& p) {
+                     if (key == "cpus") {
+                       uint32_t& cpus = description.host.cpus;
+                       if (!r.Unsigned(v, p, kMaxHostCpus, cpus)) return false;
+                       return cpus != 0 || r.Fail(v, p, "must not be 0");
+                     }
                      uint32_t threads = 0;
                      if (!r.Unsigned(v, p, 1024, threads)) return false;
                      description.hostThreads = threads;

@@ -14,7 +14,9 @@
 //   latency { port_ns, memory_read_ns, memory_write_ns, map_ns, spi_byte_ns }
 //   system_64bit (default true: 8-byte map replies, the 64-bit driver file)
 //   host { threads (how many threads of its own the station lets the program
-//          run at once besides its first; default: no limit) }
+//          run at once besides its first; default: no limit),
+//          cpus (the host's processors: requests served at once, 1 to 64,
+//          default 4) }
 
 #include <array>
 #include <cstdint>
@@ -44,6 +46,13 @@ struct LatencyModel {
   uint32_t mapNs = 5000;         // map, unmap and other driver requests
   uint32_t spiByteNs = 250;      // one byte on the SPI wire
 };
+
+// The host PC: how many driver requests its processors serve at once.
+struct HostDescription {
+  uint32_t cpus = 4;
+};
+
+inline constexpr uint32_t kMaxHostCpus = 64;
 
 struct ControllerDescription {
   PciLocation location;
@@ -79,6 +88,7 @@ struct MachineDescription {
   std::vector<ControllerDescription> controllers;
   std::vector<DeviceDescription> devices;
   LatencyModel latency;
+  HostDescription host;
   bool system64Bit = true;
   // The threads the station lets the program start besides its first, at
   // once; a start beyond fails as at a system's process limit. None: no limit.

@@ -136,6 +136,12 @@ INSTANTIATE_TEST_SUITE_P(
                    R"({ "latency": { "port_ns": "0x1" } })",
                    {},
                    "latency.port_ns is 1, below 100"},
+        BadMachine{"NoProcessors", R"({ "host": { "cpus": 0 } })", {}, "host.cpus must not be 0"},
+        BadMachine{"MoreProcessorsThanTheModelTakes",
+                   R"({ "host": { "cpus": 65 } })",
+                   {},
+                   "host.cpus is out of range (at most 64)"},
+        BadMachine{"MisspeltHostKey", R"({ "host": { "cpu": 2 } })", {}, "host.cpu is not a known key"},
         BadMachine{"StallWithoutItsLength",
                    WithController(R"({ "location": "03:00.0", "faults": { "stall": { "after": 5 } } })"),
                    {},
@@ -160,6 +166,17 @@ INSTANTIATE_TEST_SUITE_P(
             {{"big.bin", std::vector<uint8_t>(4097, 0xFF)}},
             "more than its chip's 4096"}),
     [](const ::testing::TestParamInfo<BadMachine>& badMachine) { return badMachine.param.name; });
+
+TEST(MachineHost, HasFourProcessorsUnlessTheFileSaysHowMany) {
+  for (const auto& [json, cpus] : {std::pair<std::string, uint32_t>{R"({ "controllers": [] })", 4},
+                                   {R"({ "controllers": [], "host": { "cpus": 1 } })", 1},
+                                   {R"({ "controllers": [], "host": { "cpus": "0x40" } })", 64}}) {
+    MachineDescription description;
+    std::string fault;
+    ASSERT_TRUE(ParseMachineDescription(json, description, fault)) << fault;
+    EXPECT_EQ(description.host.cpus, cpus) << json;
+  }
+}
 
 TEST(MachineLatency, WritesPostedAndFreeMapsAndAnInstantWireAreAllowed) {
   TestMachine machine(R"({ "controllers": [ { "location": "03:00.0" } ],

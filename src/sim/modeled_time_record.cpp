@@ -17,8 +17,13 @@ std::string ControllerLine(const Machine& machine, std::size_t controller) {
   const ControllerAccounting a = machine.Accounting(controller);
   return "    { \"location\": \"" + FormatLocation(machine.Description().controllers[controller].location) +
          "\", \"busy_ms\": " + Milliseconds(a.busyNs) + ", \"done_at_ms\": " + Milliseconds(a.lastEndNs) +
-         ", \"requests\": " + std::to_string(a.requests) +
-         ", \"register_accesses\": " + std::to_string(a.registers.reads + a.registers.writes) + " }";
+         ",\n      \"requests\": " + std::to_string(a.requests) +
+         ", \"config_requests\": " + std::to_string(a.configRequests) +
+         ", \"memory_requests\": " + std::to_string(a.memoryRequests) +
+         ", \"register_accesses\": " + std::to_string(a.registers.reads + a.registers.writes) +
+         ",\n      \"mechanism_wait_ms\": " + Milliseconds(a.waits.mechanismNs) +
+         ", \"session_wait_ms\": " + Milliseconds(a.waits.sessionNs) +
+         ", \"processor_wait_ms\": " + Milliseconds(a.waits.processorNs) + " }";
 }
 
 }  // namespace

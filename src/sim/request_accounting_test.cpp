@@ -2,13 +2,16 @@
 // register accesses and the modeled time the simulator charges to the
 // default machine's first board (a W25X40CL) while the update engine writes
 // the carried image, against the register protocol's own arithmetic worked
-// out here from the machine's latency model and the chip's busy times. Any
-// request more or less than the protocol makes (a re-read, a redundant poll,
-// a value cached where the protocol reads) shows as a difference. A status
-// read added while the chip is still busy is the one exception: a busy wait
-// lasts as long as the chip's busy time, so such a read only takes the place
-// of one of the wait's own polls, on the hardware as here.
-// (Today: 10,947,728 requests, 995,248 register accesses of 11 requests each.)
+// out here from the machine's latency model and the chip's busy times, for
+// the plain protocol and the fast one (/FAST). Any request more or less than
+// the protocol makes (a re-read, a redundant poll, a value cached where the
+// protocol reads) shows as a difference. A status read added while the chip
+// is still busy is the one exception: a busy wait lasts as long as the
+// chip's busy time, so such a read only takes the place of one of the wait's
+// own polls, on the hardware as here.
+// (Today, plain: 10,947,728 requests, 995,248 register accesses of 11
+// requests each, 10.68 s; fast: 3,273,440 requests, 2,608,870 register
+// accesses, 2.46 s.)
 
 #include <gtest/gtest.h>
 
@@ -58,10 +61,15 @@ uint64_t PowerCheckConfigReads(const PciFunction& function) {
 }
 
 // The update walked request by request as the register protocol spells it,
-// with the modeled time each request takes. Every register access is a
-// power-state check (its configuration reads, each an address write and a
-// data read on the ports) followed by the access itself. Two things depend
-// on time and are worked out on it:
+// with the modeled time each request takes. Under the plain protocol every
+// register access is a power-state check (its configuration reads, each an
+// address write and a data read on the ports) followed by the access itself.
+// Under the fast protocol a power-state check is one configuration read (the
+// control/status byte found when the window opened), made when a command
+// selects the chip and after it releases it; and a transfer's ready wait is
+// left out when the previous transfer's completion wait saw the controller
+// idle and nothing but that transfer's data read reached the window since.
+// Two things depend on time and are worked out on it:
 // - a transfer's ready wait reads the control register until the transfer's
 //   bytes have been on the wire (spi_byte_ns each) since its start;
 // - a busy wait reads the chip's status until its busy time (the datasheet
@@ -72,8 +80,8 @@ uint64_t PowerCheckConfigReads(const PciFunction& function) {
 // status write 5 ms of 1000 ms, the chip erase 1 s of 20 s.
 class ProtocolWalk {
  public:
-  ProtocolWalk(const LatencyModel& latency, uint64_t checkReads)
-      : latency_(latency), checkReads_(checkReads) {}
+  ProtocolWalk(const LatencyModel& latency, uint64_t checkReads, bool fast)
+      : latency_(latency), checkReads_(checkReads), fast_(fast) {}
 
   uint64_t requests() const { return requests_; }
   uint64_t accesses() const { return accesses_; }
@@ -123,22 +131,36 @@ class ProtocolWalk {
   }
 
  private:
+  // One configuration read of `reads` bytes' worth: an address write and a data read each.
+  void ConfigReads(uint64_t reads) {
+    requests_ += 2 * reads;
+    nowNs_ += 2 * reads * latency_.portAccessNs;
+  }
   void Access(uint32_t accessNs) {
-    requests_ += 2 * checkReads_ + 1;
+    if (!fast_) ConfigReads(checkReads_);
+    ++requests_;
     ++accesses_;
-    nowNs_ += 2 * checkReads_ * latency_.portAccessNs + accessNs;
+    nowNs_ += accessNs;
   }
   void ReadRegister() { Access(latency_.memoryReadNs); }
   void WriteRegister() { Access(latency_.memoryWriteNs); }
+  // The fast protocol's check at a command's ends: the control/status byte.
+  void FastCheck() {
+    if (fast_) ConfigReads(1);
+  }
 
   void Select() {
+    FastCheck();
     ReadRegister();
     WriteRegister();
+    idleSeen_ = false;
   }
   void Deselect() {
     ReadRegister();
     WriteRegister();
     releasedAtNs_ = nowNs_;
+    FastCheck();
+    idleSeen_ = false;
   }
   void Start(uint32_t bytes) {
     WriteRegister();
@@ -150,19 +172,24 @@ class ProtocolWalk {
       ReadRegister();
     } while (nowNs_ - startedAtNs_ <= wireNs_);
   }
+  void ReadyForTransfer() {
+    if (!fast_ || !idleSeen_) WaitReady();
+  }
   void Write(uint32_t bytes) {
-    WaitReady();
+    ReadyForTransfer();
     WriteRegister();  // the data register
     Start(bytes);
     WaitReady();
+    idleSeen_ = true;
   }
   // Returns when the transfer started, which is when the chip answered.
   uint64_t Read(uint32_t bytes) {
-    WaitReady();
+    ReadyForTransfer();
     Start(bytes);
     const uint64_t startedAtNs = nowNs_;
     WaitReady();
-    ReadRegister();  // the data register
+    idleSeen_ = true;
+    ReadRegister();  // the data register, the transfer's own
     return startedAtNs;
   }
   // Returns when the chip sampled its status.
@@ -176,6 +203,8 @@ class ProtocolWalk {
 
   LatencyModel latency_;
   uint64_t checkReads_;
+  bool fast_;
+  bool idleSeen_ = false;
   uint64_t requests_ = 0;
   uint64_t accesses_ = 0;
   uint64_t nowNs_ = 0;
@@ -198,9 +227,13 @@ void WalkUpdate(ProtocolWalk& walk, uint32_t chipBytes, uint32_t length, uint32_
   walk.ReadFlash(length);
 }
 
-TEST(RequestAccounting, W25X40CLUpdateMakesExactlyTheProtocolsRequests) {
+class RequestAccounting : public ::testing::TestWithParam<bool> {};
+
+TEST_P(RequestAccounting, W25X40CLUpdateMakesExactlyTheProtocolsRequests) {
+  const bool fast = GetParam();
   TestMachine machine;  // the default machine: its first board carries a W25X40CL
   ASSERT_TRUE(machine.loaded()) << machine.error();
+  if (fast) UseFastProtocol();
   Machine& simulated = machine.machine();
   ASSERT_EQ(simulated.ControllerFunction(0).PowerState(), 0);
   SpiController controller;
@@ -221,13 +254,18 @@ TEST(RequestAccounting, W25X40CLUpdateMakesExactlyTheProtocolsRequests) {
   ASSERT_TRUE(updated);
   ASSERT_TRUE(std::equal(image.begin(), image.end(), machine.flash(0).begin()));
 
-  ProtocolWalk walk(simulated.Description().latency, PowerCheckConfigReads(simulated.ControllerFunction(0)));
+  ProtocolWalk walk(simulated.Description().latency, PowerCheckConfigReads(simulated.ControllerFunction(0)),
+                    fast);
   WalkUpdate(walk, static_cast<uint32_t>(machine.flash(0).size()), length, flash.desc.pageSize);
   EXPECT_EQ(after.requests - before.requests, walk.requests());
   EXPECT_EQ(after.registers.reads + after.registers.writes - before.registers.reads - before.registers.writes,
             walk.accesses());
   EXPECT_EQ(after.busyNs - before.busyNs, walk.elapsedNs());
+  EXPECT_EQ(controller.failedCommands, 0u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Protocols, RequestAccounting, ::testing::Bool(),
+                         [](const auto& testInfo) { return testInfo.param ? "Fast" : "Plain"; });
 
 }  // namespace
 }  // namespace tamsel::sim

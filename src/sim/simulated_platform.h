@@ -56,6 +56,7 @@ class SimulatedPlatform final : public HardwarePlatform, private InProcessDriver
   // Writes the machine's record of modeled time into its directory.
   void Stop() override;
   DeviceIoEnd& Device() override { return *machine_; }
+  std::unique_ptr<DeviceIoEnd> OpenSession() override { return machine_->OpenSession(); }
   std::optional<std::size_t> ControllerAt(uint8_t bus, uint8_t device, uint8_t function) const;
 
   std::unique_ptr<Machine> machine_;
