@@ -48,7 +48,7 @@ target_link_libraries(tamsel_ui PUBLIC tamsel_ui_fltk)
 
 if(fltk_tests)
   add_executable(ui_fltk_tests ${fltk_tests})
-  target_link_libraries(ui_fltk_tests PRIVATE tamsel_ui_fltk ${TAMSEL_TEST_SUPPORT} X11::Xtst
+  target_link_libraries(ui_fltk_tests PRIVATE tamsel_ui_fltk ${TAMSEL_TEST_SUPPORT} tamsel_records_support X11::Xtst
                         GTest::gtest GTest::gmock GTest::gtest_main Threads::Threads)
   target_compile_definitions(ui_fltk_tests PRIVATE TAMSEL_SOURCE_DIR="${CMAKE_SOURCE_DIR}"
                              TAMSEL_BINARY_DIR="${CMAKE_BINARY_DIR}")
