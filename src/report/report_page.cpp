@@ -244,9 +244,8 @@ std::string TimeNote(const YieldSummary& summary) {
            "hardware's modeled time.";
   }
   if (summary.modeledTimes) {
-    return "Modeled time of simulated stations: what the simulated hardware takes; it leaves out what a real "
-           "PC "
-           "adds, and that boards worked on at once queue for its one configuration mechanism.";
+    return "Modeled time of simulated stations: what the simulated hardware takes, boards worked on at once "
+           "waiting for what they share; it leaves out the real driver's and system's own overhead.";
   }
   return "As the stations' clocks measured it.";
 }
