@@ -140,13 +140,13 @@ DeviceWorkResult WorkOnDeviceOnItsLine(ParallelRun& run, std::size_t k, uint64_t
 void WorkOnOneDevice(ParallelRun& run, std::size_t k, uint64_t& lineStart) {
   const std::size_t index = run.devices[k];
   run.ledger.Started(index);
-  DeviceWorkResult result = GuardBoardWork(run.state, index, [&run, k, &lineStart](BoardSteps& steps) {
+  const DeviceWorkResult result = GuardBoardWork(run.state, index, [&run, k, &lineStart](BoardSteps& steps) {
     const ScopedThreadLabel label(BoardName(run.devices[k]), LabelUse::kTracePrefix);
     DeviceWorkResult work = WorkOnDeviceOnItsLine(run, k, lineStart, steps);
     run.compared[k] = work.comparedFw;
     return work;
   });
-  run.work[k] = std::move(result.work);
+  run.work[k] = result.work;
   LeaveConfigAccessTurn();
   run.ends[k].store(result.counted ? kEndedCounted : kEndedNotCounted, std::memory_order_release);
 }
