@@ -7,6 +7,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/system_error.h"
+#include "report/record_line.h"
 
 namespace tamsel {
 
@@ -52,7 +53,7 @@ std::vector<DecodedRecord> DecodeLines(const std::vector<std::string_view>& line
     const std::size_t begin = lines.size() * worker / workers;
     const std::size_t end = lines.size() * (worker + 1) / workers;
     for (std::size_t i = begin; i < end; ++i) {
-      decoded[i] = DecodeRecord(lines[i]);
+      decoded[i] = ReadRecordLine(lines[i]);
     }
   };
   std::vector<std::thread> threads;
