@@ -49,6 +49,12 @@ void BM_Report500000Boards(benchmark::State& state) {
   state.counters["records_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBoards);
 }
-BENCHMARK(BM_Report500000Boards)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One report a repetition; the median of three is the figure (the machine's
+// load drifts).
+BENCHMARK(BM_Report500000Boards)
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

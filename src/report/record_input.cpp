@@ -37,7 +37,7 @@ std::vector<std::string> RecordFilesIn(const std::string& directory) {
   return files;
 }
 
-constexpr std::size_t kBlockSize = 16 << 20;
+constexpr std::size_t kBlockSize = 4 << 20;
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
