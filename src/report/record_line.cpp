@@ -33,6 +33,7 @@ enum class Scope {
 };
 
 enum class Field : uint8_t {
+  // every record's head
   kRecord,
   kSchema,
   kRunId,
@@ -42,6 +43,7 @@ enum class Field : uint8_t {
   kOptions,
   kStarted,
   kEnded,
+  // a board's
   kSlot,
   kLocation,
   kVendorId,
@@ -54,33 +56,42 @@ enum class Field : uint8_t {
   kAttempts,
   kOutcome,
   kTimes,
+  // a run's
   kVerdict,
   kTally,
   kExitCode,
   kRunTime,
+  // "options"
   kRunOperation,
   kJobs,
   kFast,
   kVersionLimit,
+  // "chip"
   kJedec,
   kChipName,
   kSizeKiB,
   kSupported,
+  // "firmware"
   kRunningBefore,
   kStoredBefore,
   kStoredAfter,
+  // "image"
   kImageFile,
   kImageSize,
   kCrc32,
+  // "status"
   kStatusCode,
   kStatusMessage,
+  // "times_ms"
   kErase,
   kBlankCheck,
   kProgram,
   kVerify,
   kBoardTime,
+  // a duration
   kReal,
   kModeled,
+  // "tally"
   kTallyBoards,
   kTallyPassed,
   kTallyFailed,
