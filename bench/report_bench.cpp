@@ -50,9 +50,11 @@ void BM_Report500000Boards(benchmark::State& state) {
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBoards);
 }
 // One report a repetition; the median of three is the figure (the machine's
-// load drifts).
+// load drifts). The CPU time is the whole process's, every decoding thread's.
 BENCHMARK(BM_Report500000Boards)
     ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
     ->Iterations(1)
     ->Repetitions(3)
     ->ReportAggregatesOnly(true);
