@@ -49,6 +49,14 @@ void BM_Report500000Boards(benchmark::State& state) {
   state.counters["records_MB"] = static_cast<double>(std::filesystem::file_size(file)) / 1e6;
   state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * kBoards);
 }
-BENCHMARK(BM_Report500000Boards)->Unit(benchmark::kMillisecond)->Iterations(3);
+// One report a repetition; the median of three is the figure (the machine's
+// load drifts). The CPU time is the whole process's, every decoding thread's.
+BENCHMARK(BM_Report500000Boards)
+    ->Unit(benchmark::kMillisecond)
+    ->MeasureProcessCPUTime()
+    ->UseRealTime()
+    ->Iterations(1)
+    ->Repetitions(3)
+    ->ReportAggregatesOnly(true);
 
 }  // namespace

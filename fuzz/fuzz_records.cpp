@@ -1,7 +1,8 @@
 // Feeds arbitrary text to the records reader, as tamselwin-report meets it
 // in files copied from many stations. A line it takes as a record must come
-// back the same when written and read again, and the report's summary must
-// take whatever the reader returns.
+// back the same when written and read again, the report's fast line reader
+// must give exactly what the reader gives (failures and their words
+// included), and the report's summary must take whatever the reader returns.
 
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +11,7 @@
 #include <variant>
 
 #include "files/record_json.h"
+#include "report/record_line.h"
 #include "report/yield_summary.h"
 
 namespace {
@@ -31,11 +33,22 @@ void CheckRoundTrip(const DecodedRecord& decoded) {
   }
 }
 
+bool SameDecoding(const DecodedRecord& a, const DecodedRecord& b) {
+  if (a.index() != b.index()) return false;
+  if (const auto* failure = std::get_if<RecordDecodeFailure>(&a)) {
+    const auto& other = std::get<RecordDecodeFailure>(b);
+    return failure->kind == other.kind && failure->detail == other.detail;
+  }
+  if (const auto* board = std::get_if<BoardRecord>(&a)) return *board == std::get<BoardRecord>(b);
+  return std::get<RunRecord>(a) == std::get<RunRecord>(b);
+}
+
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, std::size_t size) {
   const std::string_view line(reinterpret_cast<const char*>(data), size);
   const DecodedRecord decoded = DecodeRecord(line);
+  Check(SameDecoding(ReadRecordLine(line), decoded));
   CheckRoundTrip<BoardRecord>(decoded);
   CheckRoundTrip<RunRecord>(decoded);
   YieldSummary summary;

@@ -7,6 +7,7 @@
 
 #include "platform/regular_file.h"
 #include "platform/system_error.h"
+#include "report/record_line.h"
 
 namespace tamsel {
 
@@ -36,7 +37,7 @@ std::vector<std::string> RecordFilesIn(const std::string& directory) {
   return files;
 }
 
-constexpr std::size_t kBlockSize = 16 << 20;
+constexpr std::size_t kBlockSize = 4 << 20;
 
 bool IsBlank(std::string_view line) {
   return line.find_first_not_of(" \t\r") == std::string_view::npos;
@@ -52,7 +53,7 @@ std::vector<DecodedRecord> DecodeLines(const std::vector<std::string_view>& line
     const std::size_t begin = lines.size() * worker / workers;
     const std::size_t end = lines.size() * (worker + 1) / workers;
     for (std::size_t i = begin; i < end; ++i) {
-      decoded[i] = DecodeRecord(lines[i]);
+      decoded[i] = ReadRecordLine(lines[i]);
     }
   };
   std::vector<std::thread> threads;

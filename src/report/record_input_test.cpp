@@ -75,7 +75,7 @@ TEST(RecordInput, InputsThatCannotBeReadAreSaidAndTheOthersRead) {
   EXPECT_NE(summary.inputs()[0].unreadable.find("(error "), std::string::npos);
 }
 
-// Lines past the first block (16 MB) too: every line counts once, in order,
+// Lines past the first block (4 MB) too: every line counts once, in order,
 // and progress goes up to the whole file.
 TEST(RecordInput, LargeFilesAreReadWholeWithProgressOnTheWay) {
   ScratchDirectory dir;

@@ -1,6 +1,7 @@
 #include "report/yield_summary.h"
 
 #include <cstdio>
+#include <utility>
 
 #include "files/record_time.h"
 
@@ -100,7 +101,8 @@ void YieldSummary::Add(const DecodedRecord& decoded, uint64_t lineNumber) {
   }
   ++input.records;
   if (const auto* run = std::get_if<RunRecord>(&decoded)) {
-    if (runsSeen_.insert(run->run.runId).second) {
+    bool& seen = seen_[run->run.runId].run;
+    if (!std::exchange(seen, true)) {
       ++runs;
     } else {
       ++input.duplicates;
@@ -108,9 +110,13 @@ void YieldSummary::Add(const DecodedRecord& decoded, uint64_t lineNumber) {
     return;
   }
   const BoardRecord& board = std::get<BoardRecord>(decoded);
-  if (!boardsSeen_.emplace(board.run.runId, board.slot).second) {
-    ++input.duplicates;
-    return;
+  std::bitset<16>& slots = seen_[board.run.runId].slots;
+  if (board.slot < slots.size()) {  // always, from a decoded line
+    if (slots.test(board.slot)) {
+      ++input.duplicates;
+      return;
+    }
+    slots.set(board.slot);
   }
   AddBoard(board);
 }

@@ -6,10 +6,11 @@
 // copied to the shared folder more than once) count once: a board is its run
 // identifier and slot, a run its run identifier.
 
+#include <bitset>
 #include <cstdint>
 #include <map>
-#include <set>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -81,8 +82,13 @@ class YieldSummary {
   InputReport& Current();
 
   std::vector<InputReport> inputs_;
-  std::set<std::pair<std::string, unsigned>> boardsSeen_;
-  std::set<std::string> runsSeen_;
+  // What of each run was seen: one entry a run rather than one a board keeps
+  // the memory small over a year of records.
+  struct RunSeen {
+    bool run = false;
+    std::bitset<16> slots;  // slots 0 to 15, as the records give them
+  };
+  std::unordered_map<std::string, RunSeen> seen_;
 };
 
 // "2 line(s) skipped, not JSON (a truncated or garbled line) (line 6, 9; the

@@ -28,7 +28,8 @@ void SlotCalendar::Reset(uint64_t baseSlot) {
 void SlotCalendar::Grow() {
   std::vector<uint8_t> grown(used_.size() * 2, 0);
   const uint64_t grownMask = grown.size() - 1;
-  for (uint64_t slot = base_; slot < base_ + used_.size(); ++slot) grown[slot & grownMask] = At(slot);
+  for (uint64_t slot = base_; slot < base_ + used_.size(); ++slot)
+    grown[static_cast<std::size_t>(slot & grownMask)] = At(slot);
   used_ = std::move(grown);
   mask_ = grownMask;
 }

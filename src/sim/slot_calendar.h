@@ -46,7 +46,7 @@ class SlotCalendar {
   void Grow();
   // Drops every slot before `front`.
   void DropTo(uint64_t front);
-  uint8_t& At(uint64_t slot) { return used_[slot & mask_]; }
+  uint8_t& At(uint64_t slot) { return used_[static_cast<std::size_t>(slot & mask_)]; }
 
   uint8_t capacity_;
   std::vector<uint8_t> used_;  // a ring: slot s at s & mask_, for s in [base_, base_ + size)
