@@ -39,11 +39,13 @@ constexpr int kRunTimeLimitSeconds = 480;
 
 // Runs TamselWin.exe on the real-bus side; another test's TamselWin.exe may
 // hold the machine for a while, as on a line PC, so a refused start is tried
-// again.
+// again. Version reports (/O) write no board or run records, so the
+// program is started as it is, without the records' check of the shared
+// end-to-end fixture.
 TamselwinResult RunOnTheBus(const ScratchDirectory& work, const std::vector<std::string>& arguments) {
   TamselwinResult result;
   for (int attempt = 0; attempt < 60; ++attempt) {
-    result = RunTamselwin({work.dir(), "", arguments, kRunTimeLimitSeconds});
+    result = LaunchTamselwin({work.dir(), "", arguments, kRunTimeLimitSeconds});
     if (result.err.find(kHeldElsewhere) == std::string::npos) break;
     Sleep(1000);
   }
