@@ -66,7 +66,8 @@ TEST(QorIOVersionReport, TheTestDriversControllerIsReportedWithItsVersionBytes) 
 }
 
 // Another program holds a QorIo.sys with one byte changed, so start-up
-// cannot write its own over it: the program refuses that file, says why,
+// cannot write its own over it: the program refuses that file, says why
+// (first the carried file it could not write, then the file it found),
 // and reaches no controller.
 TEST(QorIOVersionReport, ADriverFileUnlikeTheCarriedOneIsNotLoaded) {
   ScratchDirectory work;
@@ -79,7 +80,8 @@ TEST(QorIOVersionReport, ADriverFileUnlikeTheCarriedOneIsNotLoaded) {
   const TamselwinResult result = RunOnTheBus(work, {"/O", "/S"});
   CloseHandle(holder);
   ASSERT_FALSE(result.hung);
-  EXPECT_NE(result.err.find("LoadQorIODriver Error !! the driver file "), std::string::npos) << result.err;
+  EXPECT_NE(result.err.find("LoadQorIODriver Error !! cannot write the carried file "), std::string::npos)
+      << result.err;
   EXPECT_NE(result.err.find("qorio.sys differs from the driver the program carries"), std::string::npos)
       << result.err;
   EXPECT_FALSE(std::filesystem::exists(work.Path("QorxVersion.txt"))) << "no controller was reached";
