@@ -23,7 +23,10 @@ suffix="$(stand_in_suffix "$build")"
 deb="$dist/tamselwin_${version}_$(dpkg --print-architecture)${suffix}.deb"
 [ -f "$deb" ] || fail "$deb is missing"
 if [ -n "$suffix" ]; then
-  dpkg-deb -f "$deb" Description | grep -q "carries the generated stand-in firmware image" ||
+  # Read whole first: a grep -q that ends at its match can cut dpkg-deb's
+  # pipe, and pipefail then counts that as a missing match.
+  description="$(dpkg-deb -f "$deb" Description)"
+  [[ "$description" == *"carries the generated stand-in firmware image"* ]] ||
     fail "$deb carries the stand-in image and its description does not say so"
   echo "package: $deb says it carries the stand-in image"
 fi

@@ -4,8 +4,9 @@
 #     and SHA256SUMS, and the sums match; a zip of a build that carries the
 #     stand-in image says so in its name and first in its README-Windows.txt;
 #   - the unpacked TamselWin.exe is the build's, and under wine
-#     `TamselWin.exe /S /?` ends with status 1 and the usage text on standard
-#     error, writing nothing in its working directory;
+#     `TamselWin.exe /S /NOSUCH` (an option it does not know; `/?` would show
+#     its usage box even with /S) ends with status 1 and the usage text on
+#     standard error, writing nothing in its working directory;
 #   - tamselwin-report.exe is the build's and under wine writes a page.
 set -euo pipefail
 dist="${1:?usage: check-windows-zip.sh DIST_DIR WINDOWS_BUILD_DIR}"
@@ -31,7 +32,8 @@ for program in TamselWin.exe tamselwin-report.exe; do
 done
 echo "package: $zip_path, version $version, sums match"
 if [ -n "$suffix" ]; then
-  head -n1 "$scratch/zip/README-Windows.txt" | grep -q "STAND-IN FIRMWARE IMAGE" ||
+  first_line="$(head -n1 "$scratch/zip/README-Windows.txt")"
+  [[ "$first_line" == *"STAND-IN FIRMWARE IMAGE"* ]] ||
     fail "the zip carries the stand-in image and its README-Windows.txt does not say so first"
   echo "package: the zip's README-Windows.txt says it carries the stand-in image"
 fi
@@ -40,14 +42,14 @@ mkdir "$scratch/work"
 status=0
 build_path="$(cd "$build" && pwd)"
 (cd "$scratch/work" && env -u TAMSEL_SIM "$source_dir/scripts/wine-session.sh" "$build_path" \
-  "$source_dir/scripts/wine-run.sh" "$build_path/wine-prefix" "$scratch/zip/TamselWin.exe" /S /? \
+  "$source_dir/scripts/wine-run.sh" "$build_path/wine-prefix" "$scratch/zip/TamselWin.exe" /S /NOSUCH \
   >"$scratch/out" 2>"$scratch/err") || status=$?
-[ "$status" -eq 1 ] || { cat "$scratch/out" "$scratch/err"; fail "TamselWin.exe /S /? ended with status $status, not 1"; }
-for line in 'Usage: QOR584x TamselWin.exe \[/? | /O | /DBG\]' '^OPTIONS' ' /L \[ Version \]'; do
+[ "$status" -eq 1 ] || { cat "$scratch/out" "$scratch/err"; fail "TamselWin.exe /S /NOSUCH ended with status $status, not 1"; }
+for line in 'Not understood: \[/NOSUCH\]' 'Usage: QOR584x TamselWin.exe \[/? | /O | /DBG\]' '^OPTIONS' ' /L \[ Version \]'; do
   grep -q "$line" "$scratch/err" || { cat "$scratch/err"; fail "the usage text lacks \"$line\""; }
 done
-[ -z "$(ls -A "$scratch/work")" ] || fail "TamselWin.exe /S /? wrote $(ls -A "$scratch/work")"
-echo "package: TamselWin.exe /S /? from the zip under wine: status 1, usage text"
+[ -z "$(ls -A "$scratch/work")" ] || fail "TamselWin.exe /S /NOSUCH wrote $(ls -A "$scratch/work")"
+echo "package: TamselWin.exe /S /NOSUCH from the zip under wine: status 1, usage text"
 
 status=0
 (cd "$scratch/work" && "$source_dir/scripts/wine-session.sh" "$build_path" \
