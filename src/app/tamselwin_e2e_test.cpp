@@ -113,6 +113,12 @@ TEST_F(EndToEnd, GrantThatNeverComesFailsOnlyThatControllerAndTheExitStatusSaysS
 // record of the schema, and each run's records are all there, its boards'
 // and its own, under its station's name.
 TEST_F(EndToEnd, TwoInstancesAppendingToOneRecordsFileLeaveEveryLineWhole) {
+#ifdef _WIN32
+  GTEST_SKIP()
+      << "on Windows an instance holds its carried driver file open until the service has started "
+         "from it, so a second instance cannot share its working directory; whole lines from writers "
+         "at the same time are checked by RecordsFile.LinesOfWritersAtTheSameTimeStayWhole";
+#endif
   UseDefaultMachine();
   ScratchDirectory otherMachine;
   std::string error;
