@@ -350,14 +350,14 @@ window.addEventListener('error', function (e) {
 
 constexpr const char* kDrawCharts = R"(
 (function () {
-  var ids = Object.keys(reportSpecs);
+  var ids = Object.keys(reportChartViews);
   var rendered = 0;
   function note(text) {
     window.reportErrors.push(text);
     document.getElementById('script-errors').textContent = 'The charts could not all be drawn: ' + window.reportErrors.join('; ');
   }
   var drawn = ids.map(function (id) {
-    return vegaEmbed('#chart-' + id, reportSpecs[id], {renderer: 'svg', actions: false})
+    return vegaEmbed('#chart-' + id, reportChartViews[id], {renderer: 'svg', actions: false})
       .then(function () { rendered++; })
       .catch(function (error) { note(id + ': ' + error); });
   });
@@ -381,22 +381,22 @@ std::string YieldPercent(uint64_t passed, uint64_t failed) {
 }
 
 std::string ReportPage(const YieldSummary& summary, const ChartScripts& scripts, const PageFacts& facts) {
-  const json specs = {{"yield", YieldChart(summary)},          {"causes", CausesChart(summary)},
-                      {"board-time", BoardTimeChart(summary)}, {"per-hour", PerHourChart(summary)},
-                      {"chips", ChipChart(summary)},           {"firmware", FirmwareChart(summary)}};
+  const json chartViews = {{"yield", YieldChart(summary)},          {"causes", CausesChart(summary)},
+                           {"board-time", BoardTimeChart(summary)}, {"per-hour", PerHourChart(summary)},
+                           {"chips", ChipChart(summary)},           {"firmware", FirmwareChart(summary)}};
   const struct {
     const char* id;
     const char* title;
-  } charts[] = {{"yield", "Yield per day and station"},
-                {"causes", "Failure causes (Pareto)"},
-                {"board-time", "Time per board"},
-                {"per-hour", "Boards per hour"},
-                {"chips", "Chip mix"},
-                {"firmware", "Firmware mix"}};
+  } sections[] = {{"yield", "Yield per day and station"},
+                  {"causes", "Failure causes (Pareto)"},
+                  {"board-time", "Time per board"},
+                  {"per-hour", "Boards per hour"},
+                  {"chips", "Chip mix"},
+                  {"firmware", "Firmware mix"}};
   std::string html =
       "<!DOCTYPE html>\n<html lang=\"en\"><head><meta charset=\"utf-8\">\n<title>Yield report</title>\n";
   html += "<style>" + std::string(kStyle) + "</style>\n<script>" + kErrorCatcher + "</script>\n</head>\n";
-  html += "<body data-charts=\"" + std::to_string(specs.size()) + "\">\n<h1>Yield report</h1>\n";
+  html += "<body data-charts=\"" + std::to_string(chartViews.size()) + "\">\n<h1>Yield report</h1>\n";
   html += "<p class=\"note\">Made " + Html(facts.generated) + " by tamselwin-report " +
           Html(facts.programVersion) + " from " + std::to_string(summary.inputs().size()) +
           " records file(s). Yield = passed &divide; (passed + "
@@ -409,7 +409,7 @@ std::string ReportPage(const YieldSummary& summary, const ChartScripts& scripts,
             " file(s) could not be read</strong>: see Input below. Every valid record was counted.</p>\n";
   }
   html += "<div class=\"grid\">\n";
-  for (const auto& chart : charts) {
+  for (const auto& chart : sections) {
     html += "<section><h2>" + std::string(chart.title) + "</h2>";
     if (std::string_view(chart.id) == "board-time") {
       html += "<p class=\"note\">" + Html(TimeNote(summary)) + "</p>";
@@ -422,8 +422,8 @@ std::string ReportPage(const YieldSummary& summary, const ChartScripts& scripts,
   html += "<script>" + InlineScript(scripts.vega) + "</script>\n";
   html += "<script>" + InlineScript(scripts.vegaLite) + "</script>\n";
   html += "<script>" + InlineScript(scripts.vegaEmbed) + "</script>\n";
-  html +=
-      "<script>var reportSpecs = " + ScriptJson(specs) + ";\n" + kDrawCharts + "</script>\n</body></html>\n";
+  html += "<script>var reportChartViews = " + ScriptJson(chartViews) + ";\n" + kDrawCharts +
+          "</script>\n</body></html>\n";
   return html;
 }
 

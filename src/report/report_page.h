@@ -1,6 +1,6 @@
 #pragma once
 // The report: one self-contained HTML page (styles, data, the charting
-// library and the charts' Vega-Lite specifications all inline) that opens in
+// library and the charts' Vega-Lite descriptions all inline) that opens in
 // a browser on a line PC without a network. Figures a line engineer reads
 // exactly (the yields, the failed boards, what was skipped) stand in plain
 // tables; the charts draw the same figures.
