@@ -59,6 +59,30 @@ int CheckOpened(int fd, const ModeFlags& mode) {
   return 0;
 }
 
+// Repeats one read call (given how much is read so far) until `capacity`
+// bytes are in, the file ends or the call fails; an interrupted call is
+// repeated.
+template <typename ReadOnce>
+bool ReadUntilFullOrEnd(std::size_t capacity, std::size_t& got, int& error, ReadOnce readOnce) {
+  error = 0;
+  got = 0;
+  while (got < capacity) {
+    const ssize_t count = readOnce(got);
+    if (count < 0 && errno == EINTR) {
+      continue;
+    }
+    if (count < 0) {
+      error = errno;
+      return false;
+    }
+    if (count == 0) {
+      break;
+    }
+    got += static_cast<std::size_t>(count);
+  }
+  return true;
+}
+
 }  // namespace
 
 RegularFile RegularFile::Open(const std::string& path, RegularFileMode mode, int& error) {
@@ -115,45 +139,16 @@ bool RegularFile::WriteAllAt(std::uint64_t offset, std::string_view bytes, int& 
 }
 
 bool RegularFile::Read(std::uint8_t* into, std::size_t capacity, std::size_t& got, int& error) {
-  error = 0;
-  got = 0;
-  while (got < capacity) {
-    const ssize_t count = read(Descriptor(handle_), into + got, capacity - got);
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      error = errno;
-      return false;
-    }
-    if (count == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(count);
-  }
-  return true;
+  return ReadUntilFullOrEnd(capacity, got, error, [&](std::size_t done) {
+    return read(Descriptor(handle_), into + done, capacity - done);
+  });
 }
 
 bool RegularFile::ReadAt(std::uint64_t offset, std::uint8_t* into, std::size_t capacity, std::size_t& got,
                          int& error) {
-  error = 0;
-  got = 0;
-  while (got < capacity) {
-    const ssize_t count =
-        pread(Descriptor(handle_), into + got, capacity - got, static_cast<off_t>(offset + got));
-    if (count < 0 && errno == EINTR) {
-      continue;
-    }
-    if (count < 0) {
-      error = errno;
-      return false;
-    }
-    if (count == 0) {
-      break;
-    }
-    got += static_cast<std::size_t>(count);
-  }
-  return true;
+  return ReadUntilFullOrEnd(capacity, got, error, [&](std::size_t done) {
+    return pread(Descriptor(handle_), into + done, capacity - done, static_cast<off_t>(offset + done));
+  });
 }
 
 bool RegularFile::Size(std::uint64_t& size, int& error) const {
