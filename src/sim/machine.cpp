@@ -139,7 +139,6 @@ void Machine::CloseSession(const SessionState& session) {
       Unmapped(slot);
     }
   }
-  if (session.used.load(std::memory_order_relaxed)) sessionsInUse_.fetch_sub(1, std::memory_order_relaxed);
   sessionOpen_[session.number] = false;
 }
 
@@ -222,7 +221,6 @@ SharedNeeds Machine::Needs(const SessionState& session, RequestKind kind) const 
   SharedNeeds needs;
   needs.session = session.number;
   needs.configuration = kind == RequestKind::kConfiguration;
-  needs.sessionsInUse = sessionsInUse_.load(std::memory_order_relaxed);
   // Each line through a session of its own thread's is a session at work;
   // the other lines share sessions and count as one.
   std::size_t inStep = 0;
@@ -341,9 +339,6 @@ DeviceIoReply Machine::DeviceIoControl(uint32_t code, std::span<const uint8_t> i
 
 DeviceIoReply Machine::Answer(SessionState& session, uint32_t code, std::span<const uint8_t> input,
                               std::span<uint8_t> output) {
-  if (!session.used.load(std::memory_order_relaxed) && !session.used.exchange(true)) {
-    sessionsInUse_.fetch_add(1, std::memory_order_relaxed);
-  }
   Handlers handlers{*this, session};
   const DeviceIoReply reply = qorio::DispatchRequest(handlers, code, input, output);
   if (log_.load(std::memory_order_acquire) != nullptr) Record(code, input, output, reply);

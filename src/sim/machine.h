@@ -202,7 +202,6 @@ class Machine final : public DeviceIoEnd {
   struct SessionState {
     std::size_t number = kOwnSession;
     std::atomic<uint64_t> latch{0};
-    std::atomic<bool> used{false};            // it has made a request
     mutable std::atomic<uint32_t> thread{0};  // the thread using it (a token), or kSharedSession
   };
   static constexpr uint32_t kSharedSession = UINT32_MAX;
@@ -310,7 +309,6 @@ class Machine final : public DeviceIoEnd {
   SessionState ownSession_;
   std::mutex linesLock_;  // guards lines of their own beginning and ending
   std::atomic<int> linesRunning_{0};
-  std::atomic<std::size_t> sessionsInUse_{0};  // open sessions that have made a request
   SharedResources shared_;
   std::atomic<uint64_t> stationRequests_{0};
   std::atomic<std::vector<RecordedRequest>*> log_{nullptr};

@@ -275,5 +275,24 @@ TEST_F(TwoBoards, ARequestReadyEarlierTakesWhatALaterOneLeftFree) {
   EXPECT_EQ(machine_->Accounting(1).waits.mechanismNs, 0u);
 }
 
+// A session that makes its first request only after another board's line
+// has used the mechanism (a worker thread the host started late) still finds
+// it taken: the boards' configuration reads follow one another.
+TEST_F(TwoBoards, ASessionThatComesLateFindsTheMechanismTaken) {
+  sessionB_.reset();  // B's board is worked on through a session opened later
+  const uint64_t start = machine_->StationNowNs();
+  machine_->BeginOwnLine(0, start);
+  machine_->BeginOwnLine(1, start);
+  ReadConfig(windowA_, 5);
+  const std::unique_ptr<DeviceIoEnd> late = machine_->OpenSession();
+  ASSERT_NE(late, nullptr);
+  RawRequests lateRequests(*late);
+  uint32_t value = 0;
+  for (int i = 0; i < 5; ++i) ASSERT_TRUE(lateRequests.ConfigRead(0x80040000, 0xCFC, 4, value));
+  EXPECT_EQ(machine_->Accounting(0).lastEndNs, start + 10000);
+  EXPECT_EQ(machine_->Accounting(1).lastEndNs, start + 20000);
+  EXPECT_EQ(machine_->Accounting(1).waits.mechanismNs, 10000u);
+}
+
 }  // namespace
 }  // namespace tamsel::sim

@@ -48,7 +48,7 @@ uint64_t SharedResources::Reserve(const SharedNeeds& needs, uint64_t readyNs, ui
     waits.processorNs += shareNs;
     startNs += shareNs;
   }
-  if (needs.configuration && needs.sessionsInUse > 1) {
+  if (needs.configuration) {
     const auto count = static_cast<uint32_t>((latencyNs + slotNs_ - 1) / slotNs_);
     const uint64_t wanted = (startNs + slotNs_ - 1) / slotNs_;
     const uint64_t free = mechanism_.EarliestFit(wanted, count, floorSlot_);

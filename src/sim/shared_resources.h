@@ -14,12 +14,13 @@
 //   share them evenly: a request of latency L first waits L x (sessions -
 //   processors) / processors.
 // - The mechanism is a calendar of slots of `slotNs` (the latencies'
-//   greatest common divisor, at least 50 ns; see slot_calendar.h), kept
-//   while two sessions or more are in use: a configuration request takes it
-//   for its latency at the earliest time it is free. A request that comes in
-//   real time after others but is ready earlier in modeled time still finds
-//   the slots they left free, so the schedule follows modeled time rather
-//   than the order the host ran the threads in.
+//   greatest common divisor, at least 50 ns; see slot_calendar.h): every
+//   configuration request takes it for its latency at the earliest time it
+//   is free, even while a single session is in use, as a session opened
+//   later (a worker the host started late) may still be ready earlier. A
+//   request that comes in real time after others but is ready earlier in
+//   modeled time still finds the slots they left free, so the schedule
+//   follows modeled time rather than the order the host ran the threads in.
 //
 // Thread-safe: every reservation runs under one lock.
 
@@ -41,12 +42,11 @@ struct RequestWaits {
 
 // What a request needs: its session (a number below the count given to
 // SharedResources), whether it is a configuration request, and how many
-// sessions are at work and have made requests.
+// sessions are at work.
 struct SharedNeeds {
   std::size_t session = 0;
   bool configuration = false;
   std::size_t sessionsAtWork = 1;  // lines of work going on through sessions of their own
-  std::size_t sessionsInUse = 1;   // sessions that have made requests
 };
 
 class SharedResources {
