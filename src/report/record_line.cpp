@@ -544,6 +544,9 @@ class LineReader {
     if (frame.scope == Scope::kSkip) {
       return true;
     }
+    if (frame.scope == Scope::kTop) {
+      return false;  // the object ended without naming its kind: no record
+    }
     if ((frame.seen & RequiredOf(frame.scope)) != RequiredOf(frame.scope)) {
       return false;
     }

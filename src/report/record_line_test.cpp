@@ -188,5 +188,28 @@ TEST(RecordLine, EveryOtherLineReadsAsDecodeRecordReadsIt) {
   }
 }
 
+// Whole lines that are JSON but no record: each reads as DecodeRecord reads
+// it, a failure that says the kind is missing or wrong. (An empty object was
+// once taken for a record by the fast reader; the parser ends its input at a
+// zero byte, so the same goes for an empty object followed by one.)
+TEST(RecordLine, JsonThatIsNoRecordReadsAsDecodeRecordReadsIt) {
+  using namespace std::string_literals;
+  const std::string kLines[] = {
+      "{}"s,
+      "{}\n"s,
+      "{}\0\0\n{\"record\":\"run\"}\n"s,
+      "{\"x\":1}"s,
+      "{\"x\":{}}"s,
+      "[]"s,
+      "{\"record\":\"board\"}"s,
+      "{\"record\":\"run\"}"s,
+      "{\"record\":null}"s,
+  };
+  for (const std::string& line : kLines) {
+    ASSERT_TRUE(std::holds_alternative<RecordDecodeFailure>(DecodeRecord(line))) << line;
+    ExpectSame(ReadRecordLine(line), DecodeRecord(line), line);
+  }
+}
+
 }  // namespace
 }  // namespace tamsel
