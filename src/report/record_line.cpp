@@ -152,6 +152,9 @@ constexpr Key kTimesKeys[] = {
     {"verify", Field::kVerify}, {"board", Field::kBoardTime},
 };
 constexpr Key kStepKeys[] = {{"real", Field::kReal}, {"modeled", Field::kModeled}};
+// A record's first name: its kind, which turns the object into a board or a
+// run record. An object that ends before it is no record.
+constexpr Key kTopKeys[] = {{"record", Field::kRecord}};
 constexpr Key kTallyKeys[] = {
     {"boards", Field::kTallyBoards},
     {"passed", Field::kTallyPassed},
@@ -183,6 +186,7 @@ std::span<const Key> KeysOf(Scope scope) {
     case Scope::kTally:
       return kTallyKeys;
     case Scope::kTop:
+      return kTopKeys;
     case Scope::kSkip:
       break;
   }
@@ -543,9 +547,6 @@ class LineReader {
     frames_.pop_back();
     if (frame.scope == Scope::kSkip) {
       return true;
-    }
-    if (frame.scope == Scope::kTop) {
-      return false;  // the object ended without naming its kind: no record
     }
     if ((frame.seen & RequiredOf(frame.scope)) != RequiredOf(frame.scope)) {
       return false;

@@ -18,6 +18,9 @@ constexpr uint32_t kBarB = 0xFE100000;
 constexpr uint32_t kControl = 0xB04;
 constexpr uint32_t kData = 0xB00;
 constexpr uint32_t kPlainRegister = 0xB20;
+// Configuration addresses of A's and B's functions (register 0).
+constexpr uint32_t kConfigA = 0x80030000;
+constexpr uint32_t kConfigB = 0x80040000;
 
 // Two controllers with W25X40CL chips, A at 03:00.0 and B at 04:00.0, and a
 // host bridge at 00:00.0; each board's window is mapped.
@@ -68,9 +71,11 @@ class TwoBoards : public ::testing::Test {
   }
   // Configuration reads of the board's function: an address write and a data read each.
   void ReadConfig(uint32_t window, int count) {
-    const uint32_t address = window == windowA_ ? 0x80030000 : 0x80040000;
+    ReadConfig(Of(window), window == windowA_ ? kConfigA : kConfigB, count);
+  }
+  static void ReadConfig(RawRequests& requests, uint32_t address, int count) {
     uint32_t value = 0;
-    for (int i = 0; i < count; ++i) ASSERT_TRUE(Of(window).ConfigRead(address, 0xCFC, 4, value));
+    for (int i = 0; i < count; ++i) ASSERT_TRUE(requests.ConfigRead(address, 0xCFC, 4, value));
   }
   // Starts a transfer and waits until it is done.
   void Transfer(uint32_t window, uint8_t control) {
@@ -287,8 +292,7 @@ TEST_F(TwoBoards, ASessionThatComesLateFindsTheMechanismTaken) {
   const std::unique_ptr<DeviceIoEnd> late = machine_->OpenSession();
   ASSERT_NE(late, nullptr);
   RawRequests lateRequests(*late);
-  uint32_t value = 0;
-  for (int i = 0; i < 5; ++i) ASSERT_TRUE(lateRequests.ConfigRead(0x80040000, 0xCFC, 4, value));
+  ReadConfig(lateRequests, kConfigB, 5);
   EXPECT_EQ(machine_->Accounting(0).lastEndNs, start + 10000);
   EXPECT_EQ(machine_->Accounting(1).lastEndNs, start + 20000);
   EXPECT_EQ(machine_->Accounting(1).waits.mechanismNs, 10000u);
