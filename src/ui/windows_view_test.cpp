@@ -677,6 +677,18 @@ HWND WaitForProcessWindow(DWORD process, const std::function<bool(HWND)>& matche
   return nullptr;
 }
 
+// Clicks a message box's OK as a person would, again while the box stays:
+// under wine a box that has only just come up may not take the first click.
+void ClickOkUntilTheBoxCloses(HWND box) {
+  for (int clicks = 0; clicks < 10 && IsWindow(box) != FALSE; ++clicks) {
+    SetForegroundWindow(box);
+    Click(GetDlgItem(box, IDOK));
+    for (int waits = 0; waits < 20 && IsWindow(box) != FALSE; ++waits) {
+      Sleep(100);
+    }
+  }
+}
+
 // TamselWin.exe started as an operator starts it, on the desktop, with
 // TAMSEL_SIM naming the machine and no standard stream handed over; ended
 // by force if a check fails first.
@@ -762,8 +774,7 @@ TEST(Win32ProgramTest, WithoutAControllerWarnsThenLeavesTheWindowToTheOperator) 
     const HWND early = FindWindowA(nullptr, kTitle);
     EXPECT_TRUE(early == nullptr || IsWindowVisible(early) == FALSE)
         << "the window showed before the warning";
-    SetForegroundWindow(warning);
-    Click(GetDlgItem(warning, IDOK));
+    ClickOkUntilTheBoxCloses(warning);
 
     const HWND window =
         WaitForProcessWindow(program.id(), [](HWND candidate) { return WindowText(candidate) == kTitle; });
@@ -806,8 +817,7 @@ TEST(Win32ProgramTest, UsageAskedForWithSilenceStillShowsItsBox) {
   ASSERT_TRUE(program.started()) << GetLastError();
   const HWND usage = WaitForMessageBox(program.id(), "Usage: QOR584x TamselWin.exe [/? | /O | /DBG]");
   ASSERT_NE(usage, nullptr) << "no usage box";
-  SetForegroundWindow(usage);
-  Click(GetDlgItem(usage, IDOK));
+  ClickOkUntilTheBoxCloses(usage);
   EXPECT_EQ(program.ExitCode(), std::optional<DWORD>(1));
   EXPECT_TRUE(std::filesystem::is_empty(work));
 }
