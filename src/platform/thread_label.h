@@ -3,10 +3,15 @@
 // dialog thread"): diagnostics name a thread by it, and a label marked for
 // the trace also begins every trace line the thread writes ("MSG::Dev[3] ...").
 // A label lasts as long as its scope and gives way to the one it replaced.
+// A label longer than kThreadLabelCapacity characters is cut there.
 
+#include <cstddef>
 #include <string>
+#include <string_view>
 
 namespace tamsel {
+
+inline constexpr size_t kThreadLabelCapacity = 64;
 
 enum class LabelUse {
   kDiagnostics,  // names the thread where a diagnostic must (a lock it holds)
@@ -15,7 +20,7 @@ enum class LabelUse {
 
 class ScopedThreadLabel {
  public:
-  ScopedThreadLabel(std::string label, LabelUse use);
+  ScopedThreadLabel(std::string_view label, LabelUse use);
   ~ScopedThreadLabel();
   ScopedThreadLabel(const ScopedThreadLabel&) = delete;
   ScopedThreadLabel& operator=(const ScopedThreadLabel&) = delete;
@@ -25,8 +30,9 @@ class ScopedThreadLabel {
   LabelUse previousUse_;
 };
 
-// The calling thread's label; empty when it has none.
-const std::string& ThreadLabel();
+// The calling thread's label; empty when it has none. The view lasts until
+// the thread's label next changes.
+std::string_view ThreadLabel();
 
 // The prefix of the calling thread's trace lines: its label and a blank
 // when the label is marked for the trace, else nothing.

@@ -12,8 +12,8 @@ constexpr uint64_t kEntriesPerClockRead = 64;
 
 // The calling thread (token `me`) by its label, else by its token.
 std::string DescribeThread(uint32_t me) {
-  const std::string& label = ThreadLabel();
-  return label.empty() ? "thread #" + std::to_string(me) : label;
+  const std::string_view label = ThreadLabel();
+  return label.empty() ? "thread #" + std::to_string(me) : std::string(label);
 }
 
 }  // namespace
