@@ -5,6 +5,7 @@
 // A label lasts as long as its scope and gives way to the one it replaced.
 // A label longer than kThreadLabelCapacity characters is cut there.
 
+#include <array>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -18,6 +19,15 @@ enum class LabelUse {
   kTracePrefix,  // also begins every trace line, followed by a blank
 };
 
+// A thread's label as kept: a fixed array with nothing to destroy, since
+// mingw-w64's runtime runs a thread_local's destructor at thread exit after
+// the thread's storage is gone (a page fault as a worker ends).
+struct ThreadLabelState {
+  std::array<char, kThreadLabelCapacity> text{};
+  size_t length = 0;
+  LabelUse use = LabelUse::kDiagnostics;
+};
+
 class ScopedThreadLabel {
  public:
   ScopedThreadLabel(std::string_view label, LabelUse use);
@@ -26,8 +36,7 @@ class ScopedThreadLabel {
   ScopedThreadLabel& operator=(const ScopedThreadLabel&) = delete;
 
  private:
-  std::string previousLabel_;
-  LabelUse previousUse_;
+  ThreadLabelState previous_;
 };
 
 // The calling thread's label; empty when it has none. The view lasts until
